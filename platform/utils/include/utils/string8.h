@@ -1,0 +1,40 @@
+// String8: an owned, NUL-terminated byte string.
+#pragma once
+
+#include <cstddef>
+
+namespace android {
+
+// Owns a NUL-terminated string of any non-NUL bytes (not necessarily UTF-8). Empty when
+// default-constructed; string()/c_str() are never null and stay valid until the next change.
+class String8 {
+ public:
+  String8();
+  explicit String8(const char* text);         // a null text gives an empty string
+  String8(const char* text, size_t length);   // takes `length` bytes, or up to a NUL among them
+  String8(const String8& other);
+  String8(String8&& other) noexcept;
+  String8& operator=(const String8& other);
+  String8& operator=(String8&& other) noexcept;
+  ~String8();
+
+  const char* string() const { return mData; }
+  const char* c_str() const { return mData; }
+  size_t length() const { return mLength; }
+  size_t size() const { return mLength; }
+  bool isEmpty() const { return mLength == 0; }
+
+  // Replace the contents; both return 0. A null text makes the string empty.
+  int setTo(const char* text);
+  int setTo(const char* text, size_t length);
+  void clear();
+
+ private:
+  char* mData;      // points at kEmpty when the string is empty, so it is never null
+  size_t mLength;
+};
+
+bool operator==(const String8& a, const String8& b);
+inline bool operator!=(const String8& a, const String8& b) { return !(a == b); }
+
+}  // namespace android
