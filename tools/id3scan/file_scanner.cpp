@@ -1,0 +1,169 @@
+#include "file_scanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>  // memcpy
+
+namespace {
+
+constexpr size_t kHeadSize = 10;    // ID3v2 header: "ID3", version, flags, synchsafe size
+constexpr size_t kV1Size = 128;     // ID3v1 tag at the end of the file
+constexpr size_t kStreamChunk = 64 * 1024;
+
+// Reads up to size bytes at offset; stops early only at the end of the file. Returns the count, or
+// -1 with errno set.
+ssize_t ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// As ReadAt, from the current position of a descriptor that cannot seek.
+ssize_t ReadSome(int fd, unsigned char* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, buffer + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+FileScanner::~FileScanner() { releaseHandle(); }
+
+void FileScanner::releaseHandle() {
+  if (mHandle != nullptr) ID3ParserDeleteParser(mHandle);
+  mHandle = nullptr;
+}
+
+int FileScanner::scan(const char* path, TagView* tag) {
+  releaseHandle();
+  *tag = TagView();
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  int error = scanSeekable(fd, tag);
+  close(fd);
+  return error;
+}
+
+int FileScanner::scanSeekable(int fd, TagView* tag) {
+  if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
+  const ssize_t head = ReadAt(fd, mBuffer.data(), kHeadSize, 0);
+  if (head < 0) return errno == ESPIPE ? scanStream(fd, 0, tag) : errno;
+  const auto headSize = static_cast<size_t>(head);
+  if (headSize < kHeadSize) return 0;  // too short for any tag
+
+  const long long v2Size = ID3ParserGetV2Size(nullptr, mBuffer.data(), kHeadSize);
+  if (v2Size > 0) {
+    const auto want = static_cast<size_t>(v2Size);
+    if (mBuffer.size() < want) mBuffer.resize(want);
+    const ssize_t got = ReadAt(fd, mBuffer.data() + kHeadSize, want - kHeadSize, kHeadSize);
+    if (got < 0) return errno;
+    if (parseV2(kHeadSize + static_cast<size_t>(got))) {
+      fill(tag);
+      return 0;
+    }
+  }
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (st.st_size < static_cast<off_t>(kV1Size)) return 0;
+  if (mBuffer.size() < kV1Size) mBuffer.resize(kV1Size);
+  const ssize_t got = ReadAt(fd, mBuffer.data(), kV1Size, st.st_size - static_cast<off_t>(kV1Size));
+  if (got < 0) return errno;
+  if (static_cast<size_t>(got) == kV1Size && parseV1(mBuffer.data())) fill(tag);
+  return 0;
+}
+
+// A pipe: the head and the ID3v2 tag are read as they come; for ID3v1 the rest is read through,
+// keeping the last 128 bytes.
+int FileScanner::scanStream(int fd, size_t headSize, TagView* tag) {
+  if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
+  const ssize_t head = ReadSome(fd, mBuffer.data() + headSize, kHeadSize - headSize);
+  if (head < 0) return errno;
+  size_t have = headSize + static_cast<size_t>(head);
+  if (have < kHeadSize) return 0;
+
+  const long long v2Size = ID3ParserGetV2Size(nullptr, mBuffer.data(), kHeadSize);
+  if (v2Size > 0) {
+    const auto want = static_cast<size_t>(v2Size);
+    if (mBuffer.size() < want) mBuffer.resize(want);
+    const ssize_t got = ReadSome(fd, mBuffer.data() + kHeadSize, want - kHeadSize);
+    if (got < 0) return errno;
+    have = kHeadSize + static_cast<size_t>(got);
+    if (parseV2(have)) {
+      fill(tag);
+      return 0;
+    }
+  }
+
+  // The last 128 bytes of what was read so far, then of each chunk after it.
+  unsigned char tail[kV1Size];
+  size_t tailSize = have < kV1Size ? have : kV1Size;
+  std::memcpy(tail, mBuffer.data() + have - tailSize, tailSize);
+  if (mBuffer.size() < kStreamChunk) mBuffer.resize(kStreamChunk);
+  for (;;) {
+    const ssize_t got = ReadSome(fd, mBuffer.data(), kStreamChunk);
+    if (got < 0) return errno;
+    if (got == 0) break;
+    const auto n = static_cast<size_t>(got);
+    if (n >= kV1Size) {
+      std::memcpy(tail, mBuffer.data() + n - kV1Size, kV1Size);
+      tailSize = kV1Size;
+    } else {
+      const size_t keep = tailSize + n > kV1Size ? kV1Size - n : tailSize;
+      std::memmove(tail, tail + tailSize - keep, keep);
+      std::memcpy(tail + keep, mBuffer.data(), n);
+      tailSize = keep + n;
+    }
+  }
+  if (tailSize == kV1Size && parseV1(tail)) fill(tag);
+  return 0;
+}
+
+bool FileScanner::parseV2(size_t size) {
+  if (mHandle == nullptr) ID3ParserCreatParser(&mHandle);
+  return ID3ParserParseV2(mHandle, mBuffer.data(), static_cast<unsigned>(size)) == 1;
+}
+
+bool FileScanner::parseV1(const unsigned char* last128) {
+  // A failed ID3v2 parse leaves no pairs, but a fresh handle keeps that a fact, not an assumption.
+  releaseHandle();
+  ID3ParserCreatParser(&mHandle);
+  return ID3ParserParseV1(mHandle, last128, static_cast<unsigned>(kV1Size)) == 1;
+}
+
+void FileScanner::fill(TagView* tag) {
+  unsigned count = 0;
+  ID3ParserGetSize(mHandle, &count);
+  mPairs.resize(count);
+  if (count > 0) ID3ParserGetTag(mHandle, mPairs.data());
+  tag->version = ID3ParserGetVersion(mHandle);
+  tag->pairs = mPairs.data();
+  tag->pairCount = count;
+  unsigned size = 0;
+  char* mime = nullptr;
+  const void* picture = ID3ParserGetAlbumArt(mHandle, &size, &mime);
+  if (picture != nullptr && size > 0) {
+    tag->picture = static_cast<const unsigned char*>(picture);
+    tag->pictureSize = size;
+    tag->mime = mime != nullptr ? mime : "";
+  }
+}

@@ -1,0 +1,46 @@
+// Reads the ID3 tag of one file through the parser library: only the bytes the tag needs.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "id3_parser.h"
+
+// The tag of the last file scanned. Keys, values, picture and MIME text belong to the scanner's
+// handle: valid until its next scan or its destruction.
+struct TagView {
+  int version = 0;                     // ID3ParserGetVersion's code; 0 when there is no tag
+  const metadata* pairs = nullptr;     // the text fields, in the library's order
+  size_t pairCount = 0;
+  const unsigned char* picture = nullptr;  // null when the tag has none
+  size_t pictureSize = 0;
+  const char* mime = "";               // never null
+};
+
+// One per thread. Each scan uses a fresh parser handle, so that no pair of one file can show in
+// another's result (a handle adds up the pairs of every tag parsed with it).
+class FileScanner {
+ public:
+  FileScanner() = default;
+  FileScanner(const FileScanner&) = delete;
+  FileScanner& operator=(const FileScanner&) = delete;
+  ~FileScanner();
+
+  // Reads the tag of the file at path: its first 10 bytes, then the ID3v2 tag they announce, or
+  // failing that the last 128 bytes as ID3v1. A file too short for either has no tag. Files that
+  // cannot seek (pipes) are read through once. Returns 0 with *tag filled, or the errno value of
+  // the open or read that failed.
+  int scan(const char* path, TagView* tag);
+
+ private:
+  int scanSeekable(int fd, TagView* tag);
+  int scanStream(int fd, size_t headSize, TagView* tag);
+  bool parseV2(size_t size);
+  bool parseV1(const unsigned char* last128);
+  void fill(TagView* tag);
+  void releaseHandle();
+
+  void* mHandle = nullptr;
+  std::vector<unsigned char> mBuffer;   // the tag's bytes; keeps its capacity between files
+  std::vector<metadata> mPairs;
+};

@@ -1,0 +1,31 @@
+// Command line of id3scan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+  std::vector<std::string> paths;  // files and folders, in the order given
+  bool json = false;               // JSON Lines instead of text blocks
+  std::string coverDir;            // "" when pictures are not written
+  bool force = false;              // overwrite existing pictures in coverDir
+  bool all = false;                // in folders, read every regular file, not only audio extensions
+  unsigned jobs = 0;               // worker threads; 0 until defaulted to the number of cores
+  bool quiet = false;              // no progress display
+  bool verbose = false;            // library log level 5
+  bool help = false;
+};
+
+// Exit statuses.
+constexpr int kExitOk = 0;        // every file and folder was read
+constexpr int kExitFailure = 1;   // something could not be read or written; the scan went on
+constexpr int kExitUsage = 2;     // bad command line
+
+// The text printed by --help and after a usage error.
+extern const char kUsage[];
+
+// Parses argv. Returns true with *options filled, or false with a one-line reason in *error.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// The number of cores this process may run on (at least 1).
+unsigned DefaultJobs();
