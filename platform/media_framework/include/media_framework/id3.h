@@ -53,6 +53,7 @@ class ID3 {
 
     const ID3& mParent;
     const void* mFrame;  // the reader's record of the frame, or null when done
+    bool mYearOnly;      // "TDRC" standing in for "TYER": only its year is the text
   };
 
  private:
@@ -60,7 +61,11 @@ class ID3 {
   ID3& operator=(const ID3&) = delete;
 
   struct Tag;  // the parsed tag: owned copy of the bytes, frame index, picture
-  Tag* mTag;
+  Tag* mTag;   // null when there is no valid tag
+
+  // The tag found in the source, or null; `size` is the source's length, negative when unknown.
+  static Tag* ReadV2(DataSource* source, off64_t offset, off64_t size);
+  static Tag* ReadV1(DataSource* source, off64_t size);
 };
 
 }  // namespace android

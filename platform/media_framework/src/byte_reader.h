@@ -1,0 +1,74 @@
+// The bounded cursor under every parse of the ID3 reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace android {
+namespace id3 {
+
+// A forward-only view over bytes it does not own. A read succeeds whole and advances, or fails and
+// changes nothing (out-parameters included). No read can pass the end. Copies are cheap and
+// independent, which is how the reader looks ahead.
+class ByteReader {
+ public:
+  ByteReader() = default;
+  ByteReader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+
+  size_t remaining() const { return mSize - mPos; }
+  bool empty() const { return mPos == mSize; }
+  // The next unread byte; meaningful only while !empty().
+  const uint8_t* current() const { return mData + mPos; }
+
+  bool peekU8(uint8_t* out) const {
+    if (empty()) return false;
+    *out = mData[mPos];
+    return true;
+  }
+  bool readU8(uint8_t* out) {
+    if (!peekU8(out)) return false;
+    ++mPos;
+    return true;
+  }
+  // Big-endian, as every ID3v2 integer.
+  bool readU16(uint16_t* out) { return readBigEndian(2, out); }
+  bool readU24(uint32_t* out) { return readBigEndian(3, out); }
+  bool readU32(uint32_t* out) { return readBigEndian(4, out); }
+
+  bool skip(size_t n) {
+    if (n > remaining()) return false;  // not "mPos + n > mSize": that can wrap
+    mPos += n;
+    return true;
+  }
+  // The next n bytes as their own reader.
+  bool split(size_t n, ByteReader* body) {
+    if (n > remaining()) return false;
+    *body = ByteReader(mData + mPos, n);
+    mPos += n;
+    return true;
+  }
+  // Everything unread as its own reader; this one ends up empty.
+  ByteReader rest() {
+    ByteReader body(mData + mPos, remaining());
+    mPos = mSize;
+    return body;
+  }
+
+ private:
+  template <typename T>
+  bool readBigEndian(size_t n, T* out) {
+    if (n > remaining()) return false;
+    T value = 0;
+    for (size_t i = 0; i < n; ++i) value = static_cast<T>((value << 8) | mData[mPos + i]);
+    mPos += n;
+    *out = value;
+    return true;
+  }
+
+  const uint8_t* mData = nullptr;
+  size_t mSize = 0;
+  size_t mPos = 0;
+};
+
+}  // namespace id3
+}  // namespace android

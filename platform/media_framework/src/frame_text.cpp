@@ -1,0 +1,65 @@
+#include "frame_text.h"
+
+#include <cstring>  // memchr
+
+#include "byte_reader.h"
+#include "genre.h"
+#include "text_decoding.h"
+
+namespace android {
+namespace id3 {
+namespace {
+
+bool AllAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Joins the NUL-separated values of `decoded`, skipping empty ones.
+void JoinValues(std::string_view decoded, const TextRequest& request, std::string* out) {
+  size_t start = 0;
+  while (start <= decoded.size()) {
+    size_t end = decoded.find('\0', start);
+    if (end == std::string_view::npos) end = decoded.size();
+    const std::string_view value = decoded.substr(start, end - start);
+    if (!value.empty()) {
+      if (!out->empty()) *out += " / ";
+      if (request.genre) {
+        *out += ResolveGenre(value, request.keywords);
+      } else {
+        out->append(value);
+      }
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string_view FrameText(const Frame& frame, const TextRequest& request, std::string* scratch) {
+  ByteReader content(frame.data, frame.size);
+  uint8_t encoding = 0;
+  if (!content.readU8(&encoding) || encoding > kUtf8) return {};
+  std::string_view result;
+
+  // Most frames hold one value in single-byte text: hand out its bytes as they are.
+  std::string_view bytes(reinterpret_cast<const char*>(content.current()), content.remaining());
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  const bool single = (encoding == kLatin1 || (encoding == kUtf8 && AllAscii(bytes))) &&
+                      !request.genre && (bytes.empty() || !std::memchr(bytes.data(), 0, bytes.size()));
+  if (single) {
+    result = bytes;
+  } else {
+    std::string decoded;
+    DecodeText(encoding, content, &decoded);
+    scratch->clear();
+    JoinValues(decoded, request, scratch);
+    result = *scratch;
+  }
+  return request.yearOnly ? FirstCharacters(result, 4, encoding != kLatin1) : result;
+}
+
+}  // namespace id3
+}  // namespace android

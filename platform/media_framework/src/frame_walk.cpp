@@ -1,0 +1,147 @@
+#include "frame_walk.h"
+
+#include <algorithm>
+
+#include "limits.h"
+#include "unsync.h"
+
+namespace android {
+namespace id3 {
+namespace {
+
+// Frame index entries reserved up front: enough for most tags in one allocation.
+constexpr size_t kInitialFrameReserve = 32;
+
+bool IsIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// True when `id` bytes at the reader's position are a frame id.
+bool StartsWithId(const ByteReader& reader, size_t idLength) {
+  if (reader.remaining() < idLength) return false;
+  const uint8_t* p = reader.current();
+  for (size_t i = 0; i < idLength; ++i) {
+    if (!IsIdChar(p[i])) return false;
+  }
+  return true;
+}
+
+// A frame of `size` bytes starting at the reader is followed by the end, padding or a frame id.
+bool LandsOnFrame(const ByteReader& afterHeader, uint32_t size) {
+  ByteReader ahead = afterHeader;
+  uint8_t next = 0;
+  if (!ahead.skip(size)) return false;
+  if (!ahead.peekU8(&next)) return true;
+  return next == 0 || StartsWithId(ahead, 4);
+}
+
+struct FrameHeader {
+  uint32_t id = 0;
+  uint16_t flags = 0;
+};
+
+// Reads one frame header and splits off its body. False at padding, at an id that is not A-Z/0-9,
+// at a short header, or when the body runs past the end: each ends the walk.
+bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* body) {
+  const size_t idLength = major == 2 ? 3 : 4;
+  ByteReader reader = *tag;
+  FrameHeader h;
+  uint32_t size = 0;
+  if (reader.remaining() < (major == 2 ? 6u : 10u) || !StartsWithId(reader, idLength)) return false;
+  if (major == 2) {
+    if (!reader.readU24(&h.id) || !reader.readU24(&size)) return false;
+  } else {
+    if (!reader.readU32(&h.id) || !reader.readU32(&size) || !reader.readU16(&h.flags)) return false;
+    if (major == 4) size = V24FrameSize(size, reader);
+  }
+  if (!reader.split(size, body)) return false;
+  *header = h;
+  *tag = reader;
+  return true;
+}
+
+// The content of a frame once its flags are applied; false when it cannot be read.
+class FrameDecoder {
+ public:
+  FrameDecoder(const TagHeader& tag, uint8_t* base, Inflater* inflater)
+      : mTag(tag), mBase(base), mInflater(inflater) {}
+
+  bool decode(const FrameHeader& header, ByteReader body, ByteReader* content) {
+    return mTag.major == 3 ? decodeV23(header.flags, body, content)
+           : mTag.major == 4 ? decodeV24(header.flags, body, content)
+                             : (*content = body, true);
+  }
+
+ private:
+  // %abc00000 %ijk00000: i compression (4-byte decompressed size), j encryption (method byte),
+  // k grouping (group byte); the added fields precede the data in that order.
+  bool decodeV23(uint16_t flags, ByteReader body, ByteReader* content) {
+    uint32_t hint = 0;
+    if (flags & 0x0040) return false;
+    if ((flags & 0x0080) && !body.readU32(&hint)) return false;
+    if ((flags & 0x0020) && !body.skip(1)) return false;
+    return finish((flags & 0x0080) != 0, hint, body, content);
+  }
+
+  // %0abc0000 %0h00kmnp: h grouping (group byte), k compression, m encryption (method byte),
+  // n unsynchronisation, p data-length indicator (4 bytes synchsafe); added fields in that order.
+  bool decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
+    if ((flags & 0x0002) || mTag.unsynchronised()) body = undoUnsync(body);
+    uint32_t raw = 0, hint = 0;
+    if ((flags & 0x0040) && !body.skip(1)) return false;
+    if (flags & 0x0004) return false;
+    if ((flags & 0x0001) && !body.readU32(&raw)) return false;
+    if (!DecodeSynchsafe32(raw, &hint)) hint = 0;  // only a hint: a malformed one is dropped
+    return finish((flags & 0x0008) != 0, hint, body, content);
+  }
+
+  bool finish(bool compressed, uint32_t hint, ByteReader body, ByteReader* content) {
+    if (compressed) {
+      const uint8_t* data = nullptr;
+      uint32_t size = 0;
+      if (body.empty() || !mInflater->inflate(body.current(), body.remaining(), hint, &data, &size)) {
+        return false;
+      }
+      body = ByteReader(data, size);
+    }
+    *content = body;
+    return !body.empty();
+  }
+
+  // The frame's bytes are the reader's own copy: undo unsynchronisation where they lie.
+  ByteReader undoUnsync(ByteReader body) {
+    if (body.empty()) return body;
+    uint8_t* data = mBase + (body.current() - mBase);
+    return ByteReader(data, UndoUnsynchronisation(data, body.remaining()));
+  }
+
+  const TagHeader& mTag;
+  uint8_t* mBase;
+  Inflater* mInflater;
+};
+
+}  // namespace
+
+uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
+  uint32_t synchsafe = 0;
+  const bool valid = DecodeSynchsafe32(raw, &synchsafe);
+  if (valid && synchsafe == raw) return raw;  // both readings agree
+  if (valid && LandsOnFrame(afterHeader, synchsafe)) return synchsafe;
+  if (LandsOnFrame(afterHeader, raw)) return raw;
+  return valid ? synchsafe : raw;
+}
+
+void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
+                FrameIndex* frames) {
+  ByteReader tag(body, size);
+  if (header.hasExtendedHeader() && !SkipExtendedHeader(header, &tag)) return;
+  FrameDecoder decoder(header, body, inflater);
+  FrameHeader frame;
+  ByteReader frameBody, content;
+  while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
+    if (frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
+    if (frames->empty()) frames->reserve(std::min(kInitialFrameReserve, tag.remaining() / 7 + 1));
+    frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});
+  }
+}
+
+}  // namespace id3
+}  // namespace android

@@ -1,0 +1,37 @@
+// Every bound the ID3 reader holds itself to, whatever the input says.
+//
+// With these, one reader allocates at most the bytes it copies from the source (never more than the
+// source holds or the tag declares) plus a fixed amount: the frame index and the decompressed
+// frames. Every loop over the input advances by at least one byte per step, so the time is linear
+// in the tag's size (decompression included: its output is bounded below).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace android {
+namespace id3 {
+
+constexpr size_t kTagHeaderSize = 10;  // "ID3", version, revision, flags, synchsafe size
+constexpr size_t kTagFooterSize = 10;  // ID3v2.4 "3DI" copy of the header
+
+// The largest tag the format can describe: a 28-bit size plus header and footer. The reader copies
+// at most the header's declared size of the tag's body, and never more than the source holds.
+constexpr uint32_t kMaxTagBodySize = 0x0FFFFFFF;
+constexpr uint64_t kMaxTagBytes = kTagHeaderSize + uint64_t{kMaxTagBodySize} + kTagFooterSize;
+
+constexpr size_t kV1TagSize = 128;  // the ID3v1 tag, the last 128 bytes of the source
+
+// Frames indexed per tag; the walk stops there. The index is a flat array of small records, so
+// this caps it at a fixed size (a tag of 100,000 tiny frames costs no more).
+constexpr size_t kMaxFrameCount = 65536;
+
+// Decompressed (zlib) frames: the largest one frame may inflate to, the most a tag may keep
+// inflated in total, and the most output zlib may produce for one tag across every attempt
+// (failed and measuring passes included), so that many bombs in one tag stay cheap.
+constexpr size_t kMaxDecompressedFrameSize = size_t{16} << 20;
+constexpr size_t kMaxDecompressedTotal = size_t{16} << 20;
+constexpr size_t kMaxInflateWork = size_t{64} << 20;
+
+}  // namespace id3
+}  // namespace android

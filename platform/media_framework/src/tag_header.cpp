@@ -1,0 +1,46 @@
+#include "tag_header.h"
+
+namespace android {
+namespace id3 {
+
+bool DecodeSynchsafe32(uint32_t raw, uint32_t* value) {
+  if (raw & 0x80808080u) return false;
+  *value = ((raw >> 3) & 0x0FE00000u) | ((raw >> 2) & 0x001FC000u) | ((raw >> 1) & 0x00003F80u) |
+           (raw & 0x7Fu);
+  return true;
+}
+
+bool ParseTagHeader(ByteReader header, TagHeader* out) {
+  uint8_t i = 0, d = 0, three = 0;
+  TagHeader h;
+  uint32_t rawSize = 0;
+  if (!header.readU8(&i) || !header.readU8(&d) || !header.readU8(&three) || !header.readU8(&h.major) ||
+      !header.readU8(&h.revision) || !header.readU8(&h.flags) || !header.readU32(&rawSize)) {
+    return false;
+  }
+  if (i != 'I' || d != 'D' || three != '3') return false;
+  if (h.major < 2 || h.major > 4 || h.revision == 0xFF) return false;
+  if (!DecodeSynchsafe32(rawSize, &h.bodySize)) return false;
+  if (h.major == 2 && (h.flags & 0x40)) return false;
+  *out = h;
+  return true;
+}
+
+bool SkipExtendedHeader(const TagHeader& header, ByteReader* body) {
+  ByteReader reader = *body;
+  uint32_t raw = 0;
+  if (!reader.readU32(&raw)) return false;
+  if (header.major == 3) {
+    // size[4] flags[2] padding[4] [crc[4]]: the size (6 or 10) excludes itself.
+    if (!reader.skip(raw)) return false;
+  } else {
+    // size[4 synchsafe] flag-bytes[1] flags[n] data...: the size includes itself.
+    uint32_t size = 0;
+    if (!DecodeSynchsafe32(raw, &size) || size < 6 || !reader.skip(size - 4)) return false;
+  }
+  *body = reader;
+  return true;
+}
+
+}  // namespace id3
+}  // namespace android

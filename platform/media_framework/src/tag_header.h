@@ -1,0 +1,42 @@
+// The ID3v2 tag header and extended header.
+//
+//   +-----+-------+----------+-------+------------------------+
+//   | ID3 | major | revision | flags | size: 4 bytes, 7 bits each |
+//   +-----+-------+----------+-------+------------------------+
+// The size counts the bytes after the header, the footer excluded.
+#pragma once
+
+#include <cstdint>
+
+#include "byte_reader.h"
+
+namespace android {
+namespace id3 {
+
+struct TagHeader {
+  uint8_t major = 0;  // 2, 3 or 4
+  uint8_t revision = 0;
+  uint8_t flags = 0;
+  uint32_t bodySize = 0;
+
+  bool unsynchronised() const { return (flags & 0x80) != 0; }
+  // Flag 0x40 is the extended header in ID3v2.3/2.4 (and compression, refused, in ID3v2.2).
+  bool hasExtendedHeader() const { return major >= 3 && (flags & 0x40) != 0; }
+  bool hasFooter() const { return major == 4 && (flags & 0x10) != 0; }
+};
+
+// Reads a 10-byte tag header. False when it is not an ID3v2 tag this reader can read: no "ID3",
+// a major version other than 2, 3 or 4, revision 0xFF, a size byte of 0x80 or more, or ID3v2.2
+// with its compression flag (a scheme the standard never defined).
+bool ParseTagHeader(ByteReader header, TagHeader* out);
+
+// Skips the extended header at the start of `body` (ID3v2.3: a size that excludes its own four
+// bytes; ID3v2.4: a synchsafe size that includes them). False, with `body` unchanged, when its size
+// is malformed or runs past the tag's end.
+bool SkipExtendedHeader(const TagHeader& header, ByteReader* body);
+
+// Decodes four synchsafe bytes (7 bits each); false when a byte has its top bit set.
+bool DecodeSynchsafe32(uint32_t raw, uint32_t* value);
+
+}  // namespace id3
+}  // namespace android

@@ -1,0 +1,30 @@
+// Text of ID3v2 text frames.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "byte_reader.h"
+
+namespace android {
+namespace id3 {
+
+// The text encoding byte of ID3v2 text and picture frames.
+enum TextEncoding : uint8_t { kLatin1 = 0, kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3 };
+
+// Decodes text in the given encoding and appends it to *out, each NUL (terminator or list
+// separator) kept as one '\0'. Encoding 0 gives the bytes as they stand (in practice any legacy code
+// page, left for the caller to detect); 1 (UTF-16, a byte-order mark per value, little-endian
+// without one), 2 (UTF-16BE) and 3 (UTF-8) give UTF-8, with U+FFFD for every undecodable unit.
+// False, with nothing appended, for an unknown encoding.
+bool DecodeText(uint8_t encoding, ByteReader text, std::string* out);
+
+// Appends UTF-8 for a code point.
+void AppendUtf8(uint32_t codePoint, std::string* out);
+
+// The first `count` characters of `text` (UTF-8 characters when `utf8`, else bytes); all of it
+// when shorter.
+std::string_view FirstCharacters(std::string_view text, size_t count, bool utf8);
+
+}  // namespace id3
+}  // namespace android
