@@ -34,6 +34,11 @@ SampleFile WithAudio(std::string name, Bytes tag, size_t frames = kExampleAudioF
   return SampleFile{std::move(name), std::move(tag)};
 }
 
+// ID3v1 lives in the last 128 bytes, after the audio.
+SampleFile AudioThenV1(std::string name, Bytes v1) {
+  return SampleFile{std::move(name), Concat({FakeMpegAudio(kExampleAudioFrames), std::move(v1)})};
+}
+
 }  // namespace
 
 Bytes FakeMpegAudio(size_t frames) {
@@ -72,9 +77,9 @@ std::vector<SampleFile> ExampleFiles() {
   using id3test::kUtf16;
   using id3test::kUtf8;
   std::vector<SampleFile> files;
-  files.push_back(WithAudio("v1.mp3", id3test::MakeV1("Blue Monday", "New Order", "Power, Corruption & Lies",
+  files.push_back(AudioThenV1("v1.mp3", id3test::MakeV1("Blue Monday", "New Order", "Power, Corruption & Lies",
                                                       "1983", "ID3v1.0: no track", 0, 26)));
-  files.push_back(WithAudio("v11.mp3", id3test::MakeV1("Teardrop", "Massive Attack", "Mezzanine", "1998",
+  files.push_back(AudioThenV1("v11.mp3", id3test::MakeV1("Teardrop", "Massive Attack", "Mezzanine", "1998",
                                                        "ID3v1.1: track byte", 5, 7)));
   files.push_back(WithAudio("v22.mp3", TagBuilder(Version::V22)
                                            .text("TT2", "Heroes")
@@ -146,8 +151,7 @@ std::vector<SampleFile> FixtureFiles() {
                        id3test::MakeV1("From ID3v1", "", "", "", "", 1, 0)});
   files.push_back(SampleFile{"v24-and-v1.mp3", both});
   // Audio with an ID3v1 tag only, so the last 128 bytes are what counts.
-  files.push_back(WithAudio("v11-only-after-audio.mp3", {}));
-  files.back().bytes = Concat({files.back().bytes, id3test::MakeV1("Tail Title", "Tail Artist", "", "", "", 9, 0)});
+  files.push_back(AudioThenV1("v11-after-audio.mp3", id3test::MakeV1("Tail Title", "Tail Artist", "", "", "", 9, 0)));
   return files;
 }
 

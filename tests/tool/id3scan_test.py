@@ -1,0 +1,521 @@
+#!/usr/bin/env python3
+"""id3scan run as a user runs it, over the bundled examples and over trees built here.
+
+Environment: ID3SCAN (the binary), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/).
+"""
+import errno
+import json
+import os
+import pty
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+ID3SCAN = os.environ["ID3SCAN"]
+MAKE_EXAMPLES = os.environ["MAKE_EXAMPLES"]
+EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
+
+AUDIO_EXTENSIONS = (b".mp3", b".mp2", b".mpa", b".aac")
+
+# What the bundled examples hold, as their generator writes it. Genres are left out: the library
+# may name numeric genres.
+EXAMPLES = {
+    "v1.mp3": (1, "ID3v1", {"title": "Blue Monday", "artist": "New Order",
+                            "album": "Power, Corruption & Lies", "year": "1983"}),
+    "v11.mp3": (2, "ID3v1.1", {"title": "Teardrop", "artist": "Massive Attack", "album": "Mezzanine",
+                               "year": "1998", "tracknumber": "5"}),
+    "v22.mp3": (3, "ID3v2.2", {"title": "Heroes", "artist": "David Bowie", "album": '"Heroes"',
+                               "year": "1977", "tracknumber": "3/10"}),
+    "v23-utf16.mp3": (4, "ID3v2.3", {"title": "Svefn-g-englar", "artist": "Sigur Rós",
+                                     "album": "Ágætis byrjun", "year": "1999", "tracknumber": "2/10"}),
+    "v24-utf8.mp3": (5, "ID3v2.4", {"title": "Jóga", "artist": "Björk", "albumartist": "Björk",
+                                    "album": "Homogenic", "composer": "Björk Guðmundsdóttir & Sjón",
+                                    "year": "1997", "tracknumber": "2", "discnumber": "1/1"}),
+    "v23-gbk.mp3": (4, "ID3v2.3", {"title": "七里香", "artist": "周杰伦", "album": "七里香", "year": "2004"}),
+    "v23-cp1251.mp3": (4, "ID3v2.3", {"title": "Группа крови", "artist": "Кино", "album": "Группа крови",
+                                      "year": "1988"}),
+    "v23-cover.mp3": (4, "ID3v2.3", {"title": "Ocean Eyes", "artist": "Test Pattern"}),
+    "no-tag.mp3": (0, "no tag", {}),
+}
+
+
+def run(args, **kwargs):
+    """Runs id3scan with args; returns the CompletedProcess (bytes)."""
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    kwargs.setdefault("timeout", 60)
+    return subprocess.run([ID3SCAN] + list(args), **kwargs)
+
+
+def run_json(args, **kwargs):
+    """Runs id3scan --json; returns (objects, CompletedProcess). Every line must parse."""
+    result = run(["--json"] + list(args), **kwargs)
+    lines = result.stdout.decode("utf-8").splitlines()
+    return [json.loads(line) for line in lines], result
+
+
+def make_samples(mode, folder, *extra):
+    subprocess.run([MAKE_EXAMPLES, mode, folder] + list(extra), check=True)
+
+
+def png_in(path):
+    """The PNG image embedded in a file, found by its signature and IEND chunk."""
+    data = open(path, "rb").read()
+    start = data.index(b"\x89PNG\r\n\x1a\n")
+    end = data.index(b"IEND", start) + 8  # chunk type and CRC
+    return data[start:end]
+
+
+def expected_walk(root, want_all=False):
+    """The files a folder walk takes, in the documented order: depth first, names by their bytes."""
+    found = []
+    for name in sorted(os.listdir(os.fsencode(root))):
+        path = os.path.join(os.fsencode(root), name)
+        if os.path.isdir(path):
+            found += expected_walk(path, want_all)
+        elif os.path.isfile(path) and (want_all or name.lower().endswith(AUDIO_EXTENSIONS)):
+            found.append(path)
+    return found
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="id3scan-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.tmp, *parts)
+
+    def copy_example(self, name, *dest):
+        target = self.path(*dest)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, name), target)
+        return target
+
+
+class ExamplesTest(unittest.TestCase):
+    """The bundled examples, in both output forms and with any number of jobs."""
+
+    def test_json_gives_each_example_its_own_tag(self):
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                objects, result = run_json(["-j", jobs, EXAMPLES_DIR])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                by_name = {os.path.basename(o["path"]): o for o in objects}
+                self.assertEqual(sorted(by_name), sorted(EXAMPLES))
+                for name, (code, version_name, tags) in EXAMPLES.items():
+                    with self.subTest(example=name):
+                        obj = by_name[name]
+                        self.assertEqual(obj["version"], code)
+                        self.assertEqual(obj["version_name"], version_name)
+                        # Exactly these fields for tags without genre; nothing from another file.
+                        got = {k: v for k, v in obj["tags"].items() if k != "genre"}
+                        self.assertEqual(got, tags)
+                        self.assertNotIn("error", obj)
+
+    def test_cover_example_reports_its_picture(self):
+        objects, _ = run_json([os.path.join(EXAMPLES_DIR, "v23-cover.mp3"), os.path.join(EXAMPLES_DIR, "v1.mp3")])
+        png = png_in(os.path.join(EXAMPLES_DIR, "v23-cover.mp3"))
+        self.assertEqual(objects[0]["picture"], {"mime": "image/png", "size": len(png)})
+        self.assertIsNone(objects[1]["picture"])
+
+    def test_text_blocks(self):
+        result = run([EXAMPLES_DIR])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        blocks = {}
+        for block in result.stdout.decode("utf-8").strip("\n").split("\n\n"):
+            lines = block.split("\n")
+            rows = dict(line.strip().split(None, 1) for line in lines[1:])
+            blocks[os.path.basename(lines[0])] = rows
+        self.assertEqual(sorted(blocks), sorted(EXAMPLES))
+        for name, (_, version_name, tags) in EXAMPLES.items():
+            with self.subTest(example=name):
+                self.assertEqual(blocks[name]["version"], version_name)
+                for key, value in tags.items():
+                    self.assertEqual(blocks[name][key], value)
+        png = png_in(os.path.join(EXAMPLES_DIR, "v23-cover.mp3"))
+        self.assertEqual(blocks["v23-cover.mp3"]["picture"], "image/png, %d bytes" % len(png))
+        self.assertNotIn("picture", blocks["v1.mp3"])
+
+
+class TextTest(TempDirTest):
+    """Tag text that is hostile to a terminal or to JSON; tags of unusual shape."""
+
+    def setUp(self):
+        super().setUp()
+        make_samples("fixtures", self.tmp)
+
+    def test_json_carries_text_exactly(self):
+        objects, result = run_json([self.path("hostile-text.mp3")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tags = objects[0]["tags"]
+        self.assertEqual(tags["title"], 'red \x1b[31mALERT\x1b[0m "quoted" back\\slash')
+        self.assertEqual(tags["artist"], "line\nbreak\ttab \u202edesrever \u009b31m")
+        self.assertEqual(tags["album"], "emoji \U0001F3B5 and 中文")
+        # Control characters are escaped in the JSON text itself, not merely parseable.
+        self.assertFalse(any(b < 0x20 and b != 0x0a for b in result.stdout))
+
+    def test_text_output_reaches_no_terminal_control(self):
+        result = run([self.path("hostile-text.mp3")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode("utf-8")
+        for bad in ("\x1b", "\t", "\u202e", "\u009b"):
+            self.assertNotIn(bad, out)
+        self.assertIn("red \\x1b[31mALERT\\x1b[0m", out)
+        self.assertIn("emoji \U0001F3B5 and 中文", out)
+        # Each value stays on its own line.
+        self.assertEqual(len(out.strip("\n").split("\n")), 5)
+
+    def test_unusual_tags(self):
+        cases = [
+            # A tag larger than the size probe reads: the text before the picture still comes out.
+            ("past-probe-cap.mp3", 4, {"title": "Long Tag", "artist": "Big Picture"}),
+            # ID3v2 at the head and ID3v1 at the end: the ID3v2 tag alone.
+            ("v24-and-v1.mp3", 5, {"title": "From ID3v2"}),
+            # Audio first, ID3v1.1 last.
+            ("v11-after-audio.mp3", 2, {"title": "Tail Title", "artist": "Tail Artist", "tracknumber": "9"}),
+        ]
+        objects, result = run_json([self.path(name) for name, _, _ in cases])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for (name, version, tags), obj in zip(cases, objects):
+            with self.subTest(file=name):
+                self.assertEqual(obj["version"], version)
+                self.assertEqual(obj["tags"], tags)
+
+
+class FileNameTest(TempDirTest):
+    """File names that are not UTF-8 or hold control characters."""
+
+    def test_names_round_trip_through_json(self):
+        names = [b"caf\xe9.mp3", b"\xff\xfe.mp3", b"ok-\xc3\xa9.mp3", b"tab\there.mp3", b"nl\nhere.mp3",
+                 b'quote"back\\.mp3', b"\x1b[2J.mp3"]
+        for name in names:
+            shutil.copyfile(os.path.join(EXAMPLES_DIR, "v1.mp3"), os.path.join(os.fsencode(self.tmp), name))
+        objects, result = run_json([self.tmp])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        got = [os.path.basename(os.fsencode(o["path"])) for o in objects]
+        self.assertEqual(got, sorted(names))
+        for obj in objects:
+            self.assertEqual(obj["version_name"], "ID3v1")
+
+    def test_text_output_escapes_names(self):
+        name = b"\x1b]0;title\x07caf\xe9.mp3"
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, "v1.mp3"), os.path.join(os.fsencode(self.tmp), name))
+        result = run([self.tmp])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        first = result.stdout.split(b"\n")[0]
+        self.assertTrue(first.endswith(b"/\\x1b]0;title\\x07caf\\xe9.mp3"), first)
+
+
+class CoverTest(TempDirTest):
+    """--cover: names, no overwriting without --force, never outside the folder."""
+
+    def setUp(self):
+        super().setUp()
+        self.copy_example("v23-cover.mp3", "tree", "a", "song.mp3")
+        self.copy_example("v23-cover.mp3", "tree", "b", "song.mp3")
+        self.copy_example("v23-cover.mp3", "tree", "b", "..mp3")
+        self.copy_example("v23-cover.mp3", "tree", "c", ".hidden.MP3")
+        self.copy_example("v1.mp3", "tree", "c", "no-picture.mp3")
+        self.png = png_in(os.path.join(EXAMPLES_DIR, "v23-cover.mp3"))
+        self.covers = self.path("covers")
+
+    def listing(self):
+        found = {}
+        for root, _, files in os.walk(self.tmp):
+            for name in files:
+                path = os.path.join(root, name)
+                found[os.path.relpath(path, self.tmp)] = open(path, "rb").read() if os.path.isfile(path) else None
+        return found
+
+    def test_writes_one_picture_per_file_inside_the_folder(self):
+        before = self.listing()
+        result = run(["-q", "--cover", self.covers, self.path("tree")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        after = self.listing()
+        added = {k: v for k, v in after.items() if k not in before}
+        # Walk order: tree/a/song, tree/b/..mp3, tree/b/song, tree/c/.hidden.MP3.
+        self.assertEqual(sorted(added), ["covers/_.png", "covers/_hidden.png", "covers/song-2.png", "covers/song.png"])
+        for data in added.values():
+            self.assertEqual(data, self.png)
+
+    def test_existing_pictures_are_kept_unless_forced(self):
+        os.mkdir(self.covers)
+        keep = os.path.join(self.covers, "song.png")
+        with open(keep, "wb") as f:
+            f.write(b"mine")
+        result = run(["-q", "--cover", self.covers, self.path("tree", "a", "song.mp3")])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"song.png", result.stderr)
+        self.assertIn(b"exists", result.stderr)
+        self.assertEqual(open(keep, "rb").read(), b"mine")
+        # The scan itself went on: the tag is still printed.
+        self.assertIn(b"Ocean Eyes", result.stdout)
+
+        result = run(["-q", "--force", "--cover", self.covers, self.path("tree", "a", "song.mp3")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(open(keep, "rb").read(), self.png)
+
+    def test_links_in_the_folder_are_not_followed(self):
+        os.mkdir(self.covers)
+        outside = self.path("outside.txt")
+        with open(outside, "wb") as f:
+            f.write(b"untouched")
+        os.symlink(outside, os.path.join(self.covers, "song.png"))
+        for extra in ([], ["--force"]):
+            with self.subTest(options=extra):
+                result = run(["-q", "--cover", self.covers] + extra + [self.path("tree", "a", "song.mp3")])
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(open(outside, "rb").read(), b"untouched")
+                self.assertTrue(os.path.islink(os.path.join(self.covers, "song.png")))
+
+    def test_unusable_folder_stops_before_scanning(self):
+        blocker = self.path("file")
+        open(blocker, "wb").close()
+        result = run(["--cover", os.path.join(blocker, "sub"), self.path("tree")])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(os.strerror(errno.ENOTDIR).encode(), result.stderr)
+        self.assertEqual(result.stdout, b"")
+
+
+class UsageTest(unittest.TestCase):
+    """Bad command lines print the usage and exit 2; --help prints it and exits 0."""
+
+    def test_usage_errors(self):
+        cases = [
+            ("no path", []),
+            ("unknown long option", ["--bogus", EXAMPLES_DIR]),
+            ("unknown short option", ["-x", EXAMPLES_DIR]),
+            ("jobs without a number", ["-j"]),
+            ("jobs zero", ["-j", "0", EXAMPLES_DIR]),
+            ("jobs not a number", ["--jobs", "many", EXAMPLES_DIR]),
+            ("jobs negative", ["-j", "-3", EXAMPLES_DIR]),
+            ("cover without a folder", ["--cover"]),
+            ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR]),
+        ]
+        for name, args in cases:
+            with self.subTest(case=name):
+                result = run(args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(b"Usage: id3scan", result.stderr)
+
+    def test_help(self):
+        for flag in ("--help", "-h"):
+            result = run([flag])
+            self.assertEqual(result.returncode, 0)
+            self.assertIn(b"Usage: id3scan [options] PATH...", result.stdout)
+            self.assertIn(b"--cover DIR", result.stdout)
+            self.assertEqual(result.stderr, b"")
+
+
+class ReadErrorTest(TempDirTest):
+    """What cannot be read is reported with its reason; the scan goes on; the status is 1."""
+
+    def test_unreadable_entries(self):
+        self.copy_example("v1.mp3", "tree", "a-good.mp3")
+        os.symlink("nowhere", self.path("tree", "b-dangling.mp3"))
+        os.symlink("c-loop.mp3", self.path("tree", "c-loop.mp3"))
+        self.copy_example("v11.mp3", "tree", "d-good.mp3")
+        blocker = self.copy_example("v1.mp3", "plain.mp3")
+        cases = [
+            (self.path("tree", "b-dangling.mp3"), errno.ENOENT),
+            (self.path("tree", "c-loop.mp3"), errno.ELOOP),
+            (self.path("missing.mp3"), errno.ENOENT),
+            (os.path.join(blocker, "inside.mp3"), errno.ENOTDIR),
+        ]
+        objects, result = run_json([self.path("tree"), self.path("missing.mp3"), os.path.join(blocker, "inside.mp3")])
+        self.assertEqual(result.returncode, 1)
+        stderr = result.stderr.decode()
+        errors = {o["path"]: o["error"] for o in objects if "error" in o}
+        for path, code in cases:
+            with self.subTest(path=path):
+                self.assertIn("id3scan: %s: %s\n" % (path, os.strerror(code)), stderr)
+                self.assertEqual(errors[path], os.strerror(code))
+        self.assertEqual([o["version_name"] for o in objects if "error" not in o], ["ID3v1", "ID3v1.1"])
+        self.assertEqual(len(objects), 6)
+
+    def test_unreadable_folder(self):
+        if os.geteuid() == 0:
+            self.skipTest("root opens a folder of mode 000; the unreadable entries above cover root")
+        locked = self.path("locked")
+        os.mkdir(locked)
+        self.copy_example("v1.mp3", "locked", "x.mp3")
+        os.chmod(locked, 0)
+        try:
+            objects, result = run_json([self.tmp])
+        finally:
+            os.chmod(locked, stat.S_IRWXU)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("id3scan: %s: %s" % (locked, os.strerror(errno.EACCES))).encode(), result.stderr)
+
+    def test_files_without_a_tag_are_no_error(self):
+        cases = {"empty.mp3": b"", "short.mp3": b"ID3\x04", "nine.mp3": b"ID3\x03\x00\x00\x00\x00",
+                 "text.mp3": b"just some words, not audio at all\n" * 10, "zeros.mp3": bytes(4096)}
+        for name, data in cases.items():
+            with open(self.path(name), "wb") as f:
+                f.write(data)
+        objects, result = run_json([self.tmp])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual({os.path.basename(o["path"]): o["version_name"] for o in objects},
+                         {name: "no tag" for name in cases})
+        for obj in objects:
+            self.assertEqual(obj["tags"], {})
+            self.assertIsNone(obj["picture"])
+
+
+class SelectionTest(TempDirTest):
+    """Which files are read: audio extensions in folders, everything named, --all."""
+
+    def setUp(self):
+        super().setUp()
+        for name in ("a.mp3", "b.MP2", "c.Mpa", "d.AAC", "e.flac", "f.txt", "g", "h.mp3.bak", "i.mp30"):
+            self.copy_example("v1.mp3", "tree", name)
+        os.mkfifo(self.path("tree", "j-fifo.mp3"))
+        os.symlink("a.mp3", self.path("tree", "k-link.mp3"))
+        self.copy_example("v1.mp3", "tree", "sub.mp3", "l.mp3")  # a folder with an audio name
+
+    def names(self, args):
+        objects, result = run_json(args, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [os.path.relpath(o["path"], self.path("tree")) for o in objects]
+
+    def test_folders_take_audio_extensions_in_any_case(self):
+        self.assertEqual(self.names([self.path("tree")]),
+                         ["a.mp3", "b.MP2", "c.Mpa", "d.AAC", "k-link.mp3", "sub.mp3/l.mp3"])
+
+    def test_all_takes_every_regular_file(self):
+        self.assertEqual(self.names(["--all", self.path("tree")]),
+                         ["a.mp3", "b.MP2", "c.Mpa", "d.AAC", "e.flac", "f.txt", "g", "h.mp3.bak", "i.mp30",
+                          "k-link.mp3", "sub.mp3/l.mp3"])
+
+    def test_named_files_are_always_read(self):
+        self.assertEqual(self.names([self.path("tree", "f.txt"), self.path("tree", "g")]), ["f.txt", "g"])
+
+    def test_named_pipe_is_read_through(self):
+        fifo = self.path("tree", "j-fifo.mp3")
+        data = open(os.path.join(EXAMPLES_DIR, "v11.mp3"), "rb").read()
+
+        def feed():
+            with open(fifo, "wb") as f:
+                f.write(data)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        objects, result = run_json([fifo], timeout=20)
+        writer.join()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(objects[0]["version_name"], "ID3v1.1")
+        self.assertEqual(objects[0]["tags"]["title"], "Teardrop")
+
+
+class OrderTest(TempDirTest):
+    """Output order is the walk order whatever the number of jobs; no file sees another's tag."""
+
+    def test_sorted_walk_with_any_number_of_jobs(self):
+        examples = sorted(EXAMPLES)
+        names = ["Z10", "Z9", "a", "a b", "a-b", "B", "\u00e4", "_", "0"]
+        count = 0
+        for i, top in enumerate(names):
+            for j, inner in enumerate(names[: 3 + i % 4]):
+                self.copy_example(examples[(i + j) % len(examples)], top, inner + ".mp3")
+                self.copy_example(examples[(i * j) % len(examples)], top, "deep", inner, "x.mp3")
+                count += 2
+        expected = [os.fsdecode(p) for p in expected_walk(self.tmp)]
+        self.assertEqual(len(expected), count)
+        outputs = {}
+        for jobs in ("1", "2", "7", "32"):
+            with self.subTest(jobs=jobs):
+                result = run(["--json", "-j", jobs, self.tmp])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                outputs[jobs] = result.stdout
+                self.assertEqual([json.loads(line)["path"] for line in result.stdout.splitlines()], expected)
+        self.assertEqual(len(set(outputs.values())), 1)
+
+    def test_each_file_gets_its_own_tag(self):
+        make_samples("library", self.tmp, "2500")
+        for jobs in ("1", "8"):
+            with self.subTest(jobs=jobs):
+                objects, result = run_json(["-j", jobs, self.tmp])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(objects), 2500)
+                for index, obj in enumerate(objects):
+                    self.assertEqual(os.path.basename(obj["path"]), "track-%06d.mp3" % index)
+                    self.assertEqual(obj["tags"]["title"], "Track %d" % index)
+                    self.assertEqual(obj["version"], 4 if index % 2 == 0 else 5)
+                    self.assertEqual(len(obj["tags"]), 6)
+
+    def test_order_holds_with_errors_between_files(self):
+        for i in range(40):
+            if i % 5 == 2:
+                os.symlink("nowhere", self.path("f%02d.mp3" % i))
+            else:
+                self.copy_example("v1.mp3", "f%02d.mp3" % i)
+        objects, result = run_json(["-j", "6", self.tmp])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual([os.path.basename(o["path"]) for o in objects], ["f%02d.mp3" % i for i in range(40)])
+        self.assertEqual(["error" in o for o in objects], [i % 5 == 2 for i in range(40)])
+        reported = [line.split(": ")[1] for line in result.stderr.decode().splitlines()]
+        self.assertEqual(reported, [self.path("f%02d.mp3" % i) for i in range(40) if i % 5 == 2])
+
+
+class OutputTest(TempDirTest):
+    """A closed pipe, and the progress line on a terminal."""
+
+    def test_closed_pipe_ends_quietly(self):
+        make_samples("library", self.tmp, "3000")
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                proc = subprocess.Popen([ID3SCAN, "--json", "-j", jobs, self.tmp], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+                first = proc.stdout.readline()
+                proc.stdout.close()
+                stderr = proc.stderr.read()
+                proc.wait(timeout=60)
+                json.loads(first)
+                self.assertEqual(stderr, b"")
+                self.assertEqual(proc.returncode, 0)
+
+    def progress_text(self, args):
+        """Runs id3scan with standard error on a terminal; returns what that terminal received."""
+        master, slave = pty.openpty()
+        try:
+            result = run(args, stderr=slave)
+            os.close(slave)
+            slave = -1
+            received = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the terminal's other side is closed: all is read
+                    break
+                if not chunk:
+                    break
+                received += chunk
+        finally:
+            if slave >= 0:
+                os.close(slave)
+            os.close(master)
+        self.assertEqual(result.returncode, 0)
+        return received
+
+    def test_progress_only_on_a_terminal_for_many_files(self):
+        make_samples("library", os.path.join(self.tmp, "many"), "120")
+        make_samples("library", os.path.join(self.tmp, "few"), "50")
+        self.assertIn(b"120/120 files", self.progress_text(["--json", self.path("many")]))
+        self.assertEqual(self.progress_text(["--json", "--quiet", self.path("many")]), b"")
+        self.assertEqual(self.progress_text(["--json", self.path("few")]), b"")
+        # Not a terminal: nothing on standard error.
+        self.assertEqual(run(["--json", self.path("many")]).stderr, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
