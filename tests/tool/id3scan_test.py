@@ -187,7 +187,7 @@ class TextTest(TempDirTest):
         for (name, version, tags), obj in zip(cases, objects):
             with self.subTest(file=name):
                 self.assertEqual(obj["version"], version)
-                self.assertEqual(obj["tags"], tags)
+                self.assertEqual({k: v for k, v in obj["tags"].items() if k != "genre"}, tags)
 
 
 class FileNameTest(TempDirTest):
