@@ -31,18 +31,22 @@ inline std::optional<std::string> Text(const std::vector<uint8_t>& bytes, const 
   return Text(*Read(bytes), id);
 }
 
+// What getAlbumArt gave, the bytes copied out (so the reader may go).
 struct Art {
-  const uint8_t* data;
+  const void* data;
   unsigned int size;
   std::string mime;
-  std::vector<uint8_t> bytes() const { return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>{}; }
+  std::vector<uint8_t> copy;
+  const std::vector<uint8_t>& bytes() const { return copy; }
 };
 
 inline Art AlbumArt(const android::ID3& id3) {
   unsigned int size = 12345;
   android::String8 mime("unset");
   const void* data = id3.getAlbumArt(&size, &mime);
-  return Art{static_cast<const uint8_t*>(data), size, std::string(mime.string(), mime.length())};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return Art{data, size, std::string(mime.string(), mime.length()),
+             bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{}};
 }
 
 }  // namespace id3test

@@ -1,0 +1,180 @@
+// Inputs built to hurt: lying sizes, bombs, floods of frames, odd sources. Each must stay inside
+// the reader's bounds and leave the readable frames readable.
+#include <gtest/gtest.h>
+
+#include "limits.h"
+#include "reader_helpers.h"
+#include "tag_builder.h"
+
+namespace id3test {
+namespace {
+
+using android::ID3;
+
+// A source that hands out at most a few bytes per read, or fails after some.
+class StingySource : public VectorSource {
+ public:
+  StingySource(std::vector<uint8_t> bytes, uint32_t chunk, int failAfter)
+      : VectorSource(std::move(bytes)), mChunk(chunk), mFailAfter(failAfter) {}
+  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
+    if (mFailAfter >= 0 && reads() >= mFailAfter) return -5;
+    return VectorSource::readAt(offset, data, std::min(size, mChunk));
+  }
+
+ private:
+  uint32_t mChunk;
+  int mFailAfter;
+};
+
+TEST(Hostile, LyingSizesStayInsideTheBuffer) {
+  FrameOptions huge23, huge24, huge22;
+  huge23.declaredSize = 0xFFFFFFFF;
+  huge24.declaredSize = 0x0FFFFFFF;
+  huge22.declaredSize = 0xFFFFFF;
+  const Bytes cases[] = {
+      TagBuilder(Version::V23).text("TIT2", "A").declaredSize(0x0FFFFFFF).build(),
+      TagBuilder(Version::V23).text("TIT2", "A").text("TPE1", "B", kLatin1, huge23).build(),
+      TagBuilder(Version::V24).text("TIT2", "A").text("TPE1", "B", kLatin1, huge24).build(),
+      TagBuilder(Version::V22).text("TT2", "A").text("TP1", "B", kLatin1, huge22).build(),
+      TagBuilder(Version::V24).text("TIT2", "A").frame("TPE1", {}, [] { FrameOptions o; o.flags = 0x004F; return o; }()).build(),
+  };
+  for (const Bytes& tag : cases) {
+    auto id3 = Read(tag);
+    EXPECT_TRUE(id3->isValid());
+    EXPECT_EQ(Text(*id3, tag[3] == 2 ? "TT2" : "TIT2"), "A");
+    EXPECT_EQ(Text(*id3, tag[3] == 2 ? "TP1" : "TPE1"), std::nullopt);
+  }
+}
+
+TEST(Hostile, HeaderOnlyAndZeroSizes) {
+  for (Version v : {Version::V22, Version::V23, Version::V24}) {
+    Bytes header = TagBuilder(v).text(v == Version::V22 ? "TT2" : "TIT2", "gone").build();
+    header.resize(10);
+    EXPECT_TRUE(Read(header)->isValid());
+    EXPECT_TRUE(Read(TagBuilder(v).declaredSize(0).text("TIT2", "x").build())->isValid());
+    EXPECT_EQ(Text(TagBuilder(v).declaredSize(0).text("TIT2", "x").build(), "TIT2"), std::nullopt);
+  }
+}
+
+TEST(Hostile, DecompressionBombIsUnreadable) {
+  // 17 MiB of zeros in a few kilobytes: past the bound for one frame.
+  FrameOptions bomb;
+  bomb.compress = true;
+  const Bytes zeros(android::id3::kMaxDecompressedFrameSize + (1 << 20), 0);
+  bomb.declaredDecompressedSize = 100;
+  const Bytes tag = TagBuilder(Version::V23)
+                        .frame("TIT2", zeros, bomb)
+                        .text("TIT2", "after the bomb")
+                        .text("TPE1", "artist")
+                        .build();
+  EXPECT_LT(tag.size(), 64u << 10);
+  auto id3 = Read(tag);
+  EXPECT_EQ(Text(*id3, "TIT2"), "after the bomb");
+  EXPECT_EQ(Text(*id3, "TPE1"), "artist");
+}
+
+TEST(Hostile, ManyBombsShareOneBudget) {
+  // Each frame inflates to 4 MiB: within the per-frame bound, but together far past the per-tag one.
+  FrameOptions compressed;
+  compressed.compress = true;
+  Bytes big(4u << 20, 0);
+  big[0] = 0;  // encoding byte: a valid text frame of NULs
+  TagBuilder builder(Version::V24);
+  for (int i = 0; i < 40; ++i) builder.frame("TXXX", big, compressed);
+  builder.text("TIT2", "still here");
+  auto id3 = Read(builder.build());
+  EXPECT_EQ(Text(*id3, "TIT2"), "still here");
+}
+
+TEST(Hostile, SmallCompressedFramesAllInflate) {
+  FrameOptions compressed;
+  compressed.compress = true;
+  TagBuilder builder(Version::V23);
+  for (int i = 0; i < 300; ++i) builder.text("TXXX", "x", kLatin1, compressed);
+  builder.text("TIT2", "last", kLatin1, compressed);
+  EXPECT_EQ(Text(builder.build(), "TIT2"), "last");
+}
+
+TEST(Hostile, FloodOfTinyFrames) {
+  // 100,000 frames of one byte: the index stops at its bound, the earlier frames stand.
+  TagBuilder builder(Version::V23);
+  builder.text("TIT2", "first");
+  for (int i = 0; i < 100000; ++i) builder.frame("TXXX", {0});
+  builder.text("TPE1", "past the bound");
+  auto id3 = Read(builder.build());
+  EXPECT_EQ(Text(*id3, "TIT2"), "first");
+  EXPECT_EQ(Text(*id3, "TXXX"), "");
+  EXPECT_EQ(Text(*id3, "TPE1"), std::nullopt);
+}
+
+TEST(Hostile, FloodOfEmptyFramesIsWalkedOver) {
+  // Size-0 frames are not indexed, so they do not count against the index bound.
+  TagBuilder builder(Version::V24);
+  for (int i = 0; i < 100000; ++i) builder.frame("TXXX", {});
+  builder.text("TIT2", "after");
+  EXPECT_EQ(Text(builder.build(), "TIT2"), "after");
+}
+
+TEST(Hostile, UnsynchronisationEverywhere) {
+  // A tag of 0xFF bytes with the unsynchronisation flag: nothing to undo, nothing read past it.
+  Bytes tag = TagBuilder(Version::V23).headerFlags(0x80).raw(Bytes(300, 0xFF)).build();
+  EXPECT_TRUE(Read(tag)->isValid());
+  tag = TagBuilder(Version::V23).headerFlags(0x80).raw(Bytes(300, 0x00)).build();
+  EXPECT_TRUE(Read(tag)->isValid());
+  Bytes alternating;
+  for (int i = 0; i < 500; ++i) alternating.insert(alternating.end(), {0xFF, 0x00});
+  FrameOptions unsync;
+  unsync.flags = 0x0002;  // the flag alone: the bytes are written as they are
+  const Bytes v24 = TagBuilder(Version::V24).frame("TIT2", Concat({{0}, alternating}), unsync).build();
+  EXPECT_EQ(Text(v24, "TIT2"), std::string(500, '\xFF'));
+}
+
+TEST(Hostile, OddSources) {
+  const Bytes tag = TagBuilder(Version::V23).text("TIT2", "Title").padding(3000).build();
+  const Bytes v1 = Concat({Bytes(200, 1), MakeV1("v1", "", "", "", "", 0, 0)});
+  {
+    android::sp<android::DataSource> source(new StingySource(tag, 7, -1));
+    ID3 id3(source, false, 0);
+    EXPECT_EQ(Text(id3, "TIT2"), "Title");
+  }
+  {
+    android::sp<android::DataSource> source(new StingySource(v1, 5, -1));
+    ID3 id3(source, false, 0);
+    EXPECT_EQ(Text(id3, "TIT2"), "v1");
+  }
+  for (int failAfter : {0, 1, 2}) {
+    SCOPED_TRACE(failAfter);
+    android::sp<android::DataSource> source(new StingySource(tag, 1 << 20, failAfter));
+    ID3 id3(source, false, 0);  // a failing source is a short one
+    if (failAfter == 0) {
+      EXPECT_FALSE(id3.isValid());
+    }
+    EXPECT_EQ(Text(id3, "TIT2").has_value(), failAfter == 2);
+  }
+}
+
+TEST(Hostile, PictureFramesThatLie) {
+  const Bytes cases[] = {
+      TagBuilder(Version::V23).frame("APIC", {0}).build(),
+      TagBuilder(Version::V23).frame("APIC", {0, 'i', 'm', 'g'}).build(),
+      TagBuilder(Version::V23).frame("APIC", {0, 0}).build(),
+      TagBuilder(Version::V23).frame("APIC", {0, 0, 3}).build(),
+      TagBuilder(Version::V23).frame("APIC", {0, 0, 3, 0}).build(),
+      TagBuilder(Version::V23).frame("APIC", {1, 0, 3, 0}).build(),
+      TagBuilder(Version::V23).frame("APIC", {1, 0, 3, 0, 0}).build(),
+      TagBuilder(Version::V22).frame("PIC", {0, 'J', 'P'}).build(),
+      TagBuilder(Version::V22).frame("PIC", {0, 'J', 'P', 'G', 3, 0}).build(),
+  };
+  for (const Bytes& tag : cases) {
+    const Art art = AlbumArt(*Read(tag));
+    EXPECT_EQ(art.data, nullptr);
+    EXPECT_EQ(art.size, 0u);
+  }
+  // The smallest picture there is: one byte.
+  const Art one = AlbumArt(*Read(TagBuilder(Version::V23).frame("APIC", {0, 0, 3, 0, 0x42}).build()));
+  EXPECT_EQ(one.bytes(), Bytes{0x42});
+  EXPECT_EQ(one.mime, "");
+}
+
+}  // namespace
+}  // namespace id3test

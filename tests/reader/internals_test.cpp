@@ -1,0 +1,153 @@
+// The reader's building blocks on their own: the cursor, synchsafe integers, unsynchronisation,
+// the plain-size workaround and the inflater's bounds.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "byte_reader.h"
+#include "frame_walk.h"
+#include "inflate.h"
+#include "limits.h"
+#include "tag_builder.h"
+#include "tag_header.h"
+#include "unsync.h"
+
+namespace id3test {
+namespace {
+
+using android::id3::ByteReader;
+
+TEST(ByteReader, ReadsWholeOrNothing) {
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  ByteReader r(bytes, sizeof bytes);
+  uint32_t u32 = 77;
+  uint16_t u16 = 0;
+  uint8_t u8 = 0;
+  ASSERT_TRUE(r.readU16(&u16));
+  EXPECT_EQ(u16, 0x0102);
+  EXPECT_FALSE(r.readU32(&u32));  // three bytes left
+  EXPECT_EQ(u32, 77u);
+  EXPECT_EQ(r.remaining(), 3u);
+  ASSERT_TRUE(r.readU24(&u32));
+  EXPECT_EQ(u32, 0x030405u);
+  EXPECT_FALSE(r.readU8(&u8));
+  EXPECT_FALSE(r.skip(1));
+  EXPECT_TRUE(r.skip(0));
+  ByteReader body;
+  ByteReader s(bytes, sizeof bytes);
+  EXPECT_FALSE(s.split(6, &body));
+  EXPECT_FALSE(s.skip(SIZE_MAX));
+  ASSERT_TRUE(s.split(2, &body));
+  EXPECT_EQ(body.remaining(), 2u);
+  EXPECT_EQ(s.remaining(), 3u);
+  EXPECT_EQ(*s.current(), 3);
+}
+
+TEST(Synchsafe, DecodesOrRefuses) {
+  const struct {
+    const char* name;
+    uint32_t raw;
+    bool ok;
+    uint32_t value;
+  } cases[] = {
+      {"zero", 0, true, 0},
+      {"carry into second group", 0x00000100, true, 128},
+      {"largest", 0x7F7F7F7F, true, 0x0FFFFFFF},
+      {"top bit set", 0x00000080, false, 0},
+      {"top bit of the first byte", 0x80000000, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t value = 12345;
+    EXPECT_EQ(android::id3::DecodeSynchsafe32(c.raw, &value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+TEST(Unsynchronisation, UndoesInPlace) {
+  const struct {
+    const char* name;
+    Bytes in;
+    Bytes out;
+  } cases[] = {
+      {"nothing to undo", {1, 2, 3}, {1, 2, 3}},
+      {"FF 00 E0", {0xFF, 0x00, 0xE0}, {0xFF, 0xE0}},
+      {"FF 00 00", {0xFF, 0x00, 0x00}, {0xFF, 0x00}},
+      {"FF 00 FF 00", {0xFF, 0x00, 0xFF, 0x00}, {0xFF, 0xFF}},
+      {"final FF stays", {1, 0xFF}, {1, 0xFF}},
+      {"FF FF 00", {0xFF, 0xFF, 0x00}, {0xFF, 0xFF}},
+      {"empty", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = c.in;
+    data.resize(android::id3::UndoUnsynchronisation(data.data(), data.size()));
+    EXPECT_EQ(data, c.out);
+    EXPECT_EQ(Bytes(Unsynchronise(c.out)).size() >= c.out.size(), true);
+  }
+  // The writer's scheme and the reader's undo are inverses.
+  Bytes all;
+  for (int i = 0; i < 256; ++i) all.insert(all.end(), {0xFF, static_cast<uint8_t>(i)});
+  Bytes round = Unsynchronise(all);
+  round.resize(android::id3::UndoUnsynchronisation(round.data(), round.size()));
+  EXPECT_EQ(round, all);
+}
+
+TEST(V24FrameSize, PlainReadingOnlyWhenItFits) {
+  // The frame's bytes follow; "after" is what lies at each reading's end.
+  const auto sizeFor = [](uint32_t raw, const Bytes& after) {
+    return android::id3::V24FrameSize(raw, ByteReader(after.data(), after.size()));
+  };
+  Bytes at128(300, 'x');
+  std::copy_n("TPE1", 4, at128.begin() + 128);
+  Bytes at256(300, 'x');
+  std::copy_n("TPE1", 4, at256.begin() + 256);
+  Bytes both(300, 'x');
+  std::copy_n("TPE1", 4, both.begin() + 128);
+  std::copy_n("TALB", 4, both.begin() + 256);
+  EXPECT_EQ(sizeFor(0x00000100, at128), 128u);   // synchsafe lands on a frame
+  EXPECT_EQ(sizeFor(0x00000100, at256), 256u);   // only the plain reading does
+  EXPECT_EQ(sizeFor(0x00000100, both), 128u);    // both do: the standard wins
+  EXPECT_EQ(sizeFor(0x00000100, Bytes(300, 'x')), 128u);  // neither: synchsafe
+  EXPECT_EQ(sizeFor(0x00000100, Bytes(256, 'x')), 256u);  // plain lands on the end
+  EXPECT_EQ(sizeFor(0x000000C8, Bytes(300, 0)), 200u);    // not synchsafe at all
+  EXPECT_EQ(sizeFor(0x00000005, Bytes(3, 0)), 5u);        // one reading only
+}
+
+TEST(Inflater, HonoursItsBounds) {
+  android::id3::Inflater inflater;
+  const uint8_t* out = nullptr;
+  uint32_t size = 0;
+  const Bytes text = FromString("hello hello hello");
+  const Bytes stream = Compress(text);
+  for (uint32_t hint : {0u, 1u, 17u, 18u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(hint);
+    ASSERT_TRUE(inflater.inflate(stream.data(), stream.size(), hint, &out, &size));
+    EXPECT_EQ(Bytes(out, out + size), text);
+  }
+  const Bytes bomb = Compress(Bytes(android::id3::kMaxDecompressedFrameSize + 1, 'a'));
+  EXPECT_FALSE(inflater.inflate(bomb.data(), bomb.size(), 0, &out, &size));
+  EXPECT_FALSE(inflater.inflate(bomb.data(), bomb.size(), 0xFFFFFFFF, &out, &size));
+  EXPECT_TRUE(inflater.inflate(stream.data(), stream.size(), 0, &out, &size));
+
+  android::id3::Inflater fresh;
+  const Bytes exact = Compress(Bytes(android::id3::kMaxDecompressedTotal, 'a'));
+  EXPECT_TRUE(fresh.inflate(exact.data(), exact.size(), 0, &out, &size));
+  EXPECT_EQ(size, android::id3::kMaxDecompressedTotal);
+  // The tag's total is spent: even a small frame no longer inflates.
+  EXPECT_FALSE(fresh.inflate(stream.data(), stream.size(), 0, &out, &size));
+}
+
+TEST(Inflater, EmptyStreamInflatesToNothing) {
+  android::id3::Inflater inflater;
+  const Bytes stream = Compress({});
+  const uint8_t* out = reinterpret_cast<const uint8_t*>(1);
+  uint32_t size = 9;
+  ASSERT_TRUE(inflater.inflate(stream.data(), stream.size(), 0, &out, &size));
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
+}  // namespace id3test
