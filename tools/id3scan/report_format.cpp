@@ -16,6 +16,23 @@ void AppendLabel(std::string* out, const char* label, size_t length) {
   out->append(length < kLabelWidth - 1 ? kLabelWidth - length : 1, ' ');
 }
 
+const char* const kDisplayOrder[] = {"title",    "artist",      "album",      "albumartist", "composer",
+                                     "year",     "tracknumber", "discnumber", "genre"};
+
+bool IsKnownKey(const char* key) {
+  for (const char* known : kDisplayOrder)
+    if (std::strcmp(key, known) == 0) return true;
+  return false;
+}
+
+void AppendRow(std::string* out, const metadata& pair) {
+  const char* key = OrEmpty(pair.key);
+  const char* value = OrEmpty(pair.value);
+  AppendLabel(out, key, std::strlen(key));
+  AppendPrintable(out, value, std::strlen(value));
+  out->push_back('\n');
+}
+
 void AppendValue(std::string* out, const char* value) {
   AppendJsonString(out, value, std::strlen(value), InvalidUtf8::kReplace);
 }
@@ -34,13 +51,13 @@ void AppendTextReport(std::string* out, const std::string& path, const TagView& 
   AppendLabel(out, "version", 7);
   out->append(VersionName(tag.version));
   out->push_back('\n');
-  for (size_t i = 0; i < tag.pairCount; ++i) {
-    const char* key = OrEmpty(tag.pairs[i].key);
-    const char* value = OrEmpty(tag.pairs[i].value);
-    AppendLabel(out, key, std::strlen(key));
-    AppendPrintable(out, value, std::strlen(value));
-    out->push_back('\n');
+  // The known keys in reading order, then any other key in the library's order.
+  for (const char* known : kDisplayOrder) {
+    for (size_t i = 0; i < tag.pairCount; ++i)
+      if (std::strcmp(OrEmpty(tag.pairs[i].key), known) == 0) AppendRow(out, tag.pairs[i]);
   }
+  for (size_t i = 0; i < tag.pairCount; ++i)
+    if (!IsKnownKey(OrEmpty(tag.pairs[i].key))) AppendRow(out, tag.pairs[i]);
   if (tag.picture != nullptr) {
     AppendLabel(out, "picture", 7);
     if (*tag.mime != '\0')

@@ -13,7 +13,9 @@ const char* VersionName(int version);
 //     version      ID3v2.3
 //     title        Some title
 //     picture      image/png, 67 bytes
-// followed by an empty line. Path and values are passed through AppendPrintable.
+// followed by an empty line. Known keys come in a fixed order (title, artist, album, albumartist,
+// composer, year, tracknumber, discnumber, genre), others after them; a repeated key gives a row
+// per value. Path and values are passed through AppendPrintable.
 void AppendTextReport(std::string* out, const std::string& path, const TagView& tag);
 
 // Appends one line: {"path":…,"version":4,"version_name":"ID3v2.3","tags":{…},"picture":…}.
