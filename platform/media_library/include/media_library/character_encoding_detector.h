@@ -33,7 +33,7 @@ class CharacterEncodingDetector {
   CharacterEncodingDetector(const CharacterEncodingDetector&) = delete;
   CharacterEncodingDetector& operator=(const CharacterEncodingDetector&) = delete;
 
-  struct Store;  // the pairs and their text
+  struct Store;  // the pairs, in the order added, and an arena holding their text
   Store* mStore;
 };
 

@@ -1,0 +1,239 @@
+#include "code_page.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "icu_usage.h"
+
+namespace android {
+namespace encoding {
+namespace {
+
+constexpr CodePageInfo kInfo[kCodePageCount] = {
+    {"windows-1252", "windows-1252", Family::kLatin, false},
+    {"windows-1250", "windows-1250", Family::kLatin, false},
+    {"ISO-8859-2", "ISO-8859-2", Family::kLatin, false},
+    {"windows-1254", "windows-1254", Family::kLatin, false},
+    {"windows-1251", "windows-1251", Family::kCyrillic, false},
+    {"KOI8-R", "KOI8-R", Family::kCyrillic, false},
+    {"KOI8-U", "KOI8-U", Family::kCyrillic, false},
+    {"windows-1253", "windows-1253", Family::kGreek, false},
+    {"ISO-8859-7", "ISO-8859-7", Family::kGreek, false},
+    {"windows-1255", "windows-1255", Family::kHebrew, false},
+    {"windows-1256", "windows-1256", Family::kArabic, false},
+    {"windows-874", "windows-874", Family::kThai, false},
+    {"gb18030", "GB18030", Family::kChinese, true},
+    {"windows-950", "Big5", Family::kChinese, true},
+    {"windows-31j", "Shift_JIS", Family::kJapanese, true},
+    {"EUC-JP", "EUC-JP", Family::kJapanese, true},
+    {"windows-949", "EUC-KR", Family::kKorean, true},
+};
+
+// Table entries: a BMP code point; 0 for "no character" (NUL never occurs inside a value);
+// kAstral for a supplementary character.
+constexpr uint16_t kInvalid = 0;
+constexpr uint16_t kAstral = 0xFFFF;
+constexpr unsigned kLeadFirst = 0x81;
+constexpr unsigned kTrailFirst = 0x40;
+constexpr unsigned kTrailCount = 0xFF - kTrailFirst;  // trails 0x40..0xFE
+constexpr unsigned kLeadCount = 0xFF - kLeadFirst;    // leads 0x81..0xFE
+
+struct Table {
+  uint16_t high[128] = {};                 // bytes 0x80..0xFF standing alone
+  bool lead[128] = {};                     // byte can start a double-byte character
+  std::unique_ptr<uint16_t[]> pairs;       // [lead - 0x81][trail - 0x40], multi-byte pages only
+};
+
+std::array<Table, kCodePageCount>& Tables() {
+  static std::array<Table, kCodePageCount> tables;
+  return tables;
+}
+
+// Marks every undecodable sequence with U+FFFF, which no candidate maps to, so that a whole table can
+// be read in one conversion.
+void MarkInvalid(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                 UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  *error = U_ZERO_ERROR;
+  const UChar marker = 0xFFFF;
+  ucnv_cbToUWriteUChars(args, &marker, 1, 0, error);
+}
+
+// Converts each sequence of `sequences` (each followed by '\n', which never continues a character)
+// and returns one entry per sequence.
+std::vector<uint16_t> ConvertSequences(UConverter* converter, const std::vector<char>& bytes,
+                                       size_t count) {
+  std::vector<UChar> out(bytes.size() * 2 + 16);
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_reset(converter);
+  const int32_t n = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                  bytes.data(), static_cast<int32_t>(bytes.size()), &error);
+  std::vector<uint16_t> result(count, kInvalid);
+  if (U_FAILURE(error)) return result;
+  size_t seq = 0;
+  int32_t start = 0;
+  for (int32_t i = 0; i < n && seq < count; ++i) {
+    if (out[i] != u'\n') continue;
+    const int32_t len = i - start;
+    if (len == 1 && out[start] != 0xFFFF && !(out[start] >= 0x80 && out[start] < 0xA0)) {
+      result[seq] = out[start];
+    } else if (len == 2 && U16_IS_LEAD(out[start]) && U16_IS_TRAIL(out[start + 1])) {
+      result[seq] = kAstral;
+    }
+    ++seq;
+    start = i + 1;
+  }
+  return result;
+}
+
+void BuildTable(CodePage page, Table* table) {
+  const CodePageInfo& info = kInfo[static_cast<size_t>(page)];
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(info.icuName, &error);
+  if (U_FAILURE(error) || converter == nullptr) return;  // every entry stays invalid
+  ucnv_setToUCallBack(converter, MarkInvalid, nullptr, nullptr, nullptr, &error);
+
+  std::vector<char> bytes;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    bytes.push_back(static_cast<char>(b));
+    bytes.push_back('\n');
+  }
+  std::vector<uint16_t> singles = ConvertSequences(converter, bytes, 128);
+  for (size_t i = 0; i < 128; ++i) table->high[i] = singles[i];
+
+  if (info.multiByte) {
+    table->pairs.reset(new uint16_t[kLeadCount * kTrailCount]());
+    bytes.clear();
+    bytes.reserve(kTrailCount * 3);
+    for (unsigned lead = kLeadFirst; lead <= 0xFE; ++lead) {
+      bytes.clear();
+      for (unsigned trail = kTrailFirst; trail <= 0xFE; ++trail) {
+        bytes.push_back(static_cast<char>(lead));
+        bytes.push_back(static_cast<char>(trail));
+        bytes.push_back('\n');
+      }
+      std::vector<uint16_t> pairs = ConvertSequences(converter, bytes, kTrailCount);
+      uint16_t* row = &table->pairs[(lead - kLeadFirst) * kTrailCount];
+      for (size_t t = 0; t < kTrailCount; ++t) {
+        row[t] = pairs[t];
+        if (pairs[t] != kInvalid) table->lead[lead - 0x80] = true;
+      }
+    }
+  }
+  ucnv_close(converter);
+}
+
+std::once_flag gTablesOnce;
+
+Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
+  const bool euc = trail >= 0xA1 && trail <= 0xFE;  // the row/cell form of the national standards
+  switch (page) {
+    case CodePage::kGb18030:
+      if (euc && lead >= 0xB0 && lead <= 0xD7) return Tier::kFirst;
+      if (euc && lead >= 0xD8 && lead <= 0xF7) return Tier::kSecond;
+      if (euc && lead >= 0xA1 && lead <= 0xA9) return Tier::kNone;  // symbols, kana, Greek, ...
+      return Tier::kOther;
+    case CodePage::kBig5: {
+      const unsigned code = lead << 8 | trail;
+      if (code >= 0xA440 && code <= 0xC67E) return Tier::kFirst;
+      if (code >= 0xC940 && code <= 0xF9D5) return Tier::kSecond;
+      if (lead >= 0xA1 && lead <= 0xA3) return Tier::kNone;
+      return Tier::kOther;
+    }
+    case CodePage::kShiftJis:
+    case CodePage::kEucJp: {
+      unsigned row;  // JIS X 0208 row, 1..94
+      if (page == CodePage::kEucJp) {
+        row = lead - 0xA0;
+      } else {
+        const unsigned base = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+        row = base * 2 + 1 + (trail >= 0x9F ? 1 : 0);
+      }
+      if (row >= 16 && row <= 47) return Tier::kFirst;
+      if (row >= 48 && row <= 84) return Tier::kSecond;
+      if (row <= 8) return Tier::kNone;
+      return Tier::kOther;
+    }
+    case CodePage::kEucKr:
+      if (euc && lead >= 0xB0 && lead <= 0xC8) return Tier::kFirst;
+      if (euc && lead >= 0xCA && lead <= 0xFD) return Tier::kSecond;
+      if (euc && lead >= 0xA1 && lead <= 0xAC) return Tier::kNone;
+      return Tier::kOther;
+    default:
+      return Tier::kNone;
+  }
+}
+
+DecodedChar Valid(char32_t cp, uint8_t length, Tier tier = Tier::kNone) {
+  return DecodedChar{cp, length, tier, true, false};
+}
+DecodedChar Invalid() { return DecodedChar{0, 1, Tier::kNone, false, false}; }
+DecodedChar Truncated(size_t length) {
+  return DecodedChar{0, static_cast<uint8_t>(length), Tier::kNone, true, true};
+}
+bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+}  // namespace
+
+const CodePageInfo& Info(CodePage page) { return kInfo[static_cast<size_t>(page)]; }
+
+void EnsureTables() {
+  std::call_once(gTablesOnce, [] {
+    CountIcuCall();
+    for (size_t i = 0; i < kCodePageCount; ++i) BuildTable(static_cast<CodePage>(i), &Tables()[i]);
+  });
+}
+
+DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
+  const uint8_t b = data[0];
+  if (b < 0x80) return Valid(b, 1);
+  const Table& table = Tables()[static_cast<size_t>(page)];
+  const uint16_t single = table.high[b - 0x80];
+  if (single != kInvalid) {
+    // EUC-JP's 0x8E/0x8F and the two-byte leads never map alone, so a single mapping is final.
+    return Valid(single, 1);
+  }
+  if (!Info(page).multiByte) return Invalid();
+
+  if (page == CodePage::kEucJp) {
+    if (b == 0x8E) {  // half-width katakana
+      if (size < 2) return Truncated(1);
+      if (InRange(data[1], 0xA1, 0xDF)) return Valid(0xFF61 + (data[1] - 0xA1), 2);
+      return Invalid();
+    }
+    if (b == 0x8F) {  // JIS X 0212, rare in tags; ICU decides the character when converting
+      if (size < 3) {
+        if (size == 2 && !InRange(data[1], 0xA1, 0xFE)) return Invalid();
+        return Truncated(size);
+      }
+      if (InRange(data[1], 0xA1, 0xFE) && InRange(data[2], 0xA1, 0xFE)) return Valid(0xFFFF, 3, Tier::kOther);
+      return Invalid();
+    }
+  }
+  if (!table.lead[b - 0x80]) return Invalid();
+  if (size < 2) return Truncated(1);
+  const uint8_t trail = data[1];
+  if (page == CodePage::kGb18030 && InRange(trail, 0x30, 0x39)) {
+    // Four-byte form: lead, digit, lead, digit. GBK-era taggers never wrote these, so they count
+    // as rare; the ranges ICU maps are 0x81-0x84 (BMP) and 0x90-0xE3 (supplementary).
+    if (size < 4) {
+      if (size == 3 && !InRange(data[2], 0x81, 0xFE)) return Invalid();
+      return Truncated(size);
+    }
+    if (!InRange(data[2], 0x81, 0xFE) || !InRange(data[3], 0x30, 0x39)) return Invalid();
+    if (InRange(b, 0x81, 0x84) || InRange(b, 0x90, 0xE3)) return Valid(0xFFFF, 4, Tier::kOther);
+    return Invalid();
+  }
+  if (trail < kTrailFirst || trail == 0xFF) return Invalid();
+  const uint16_t cp = table.pairs[(b - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+  if (cp == kInvalid) return Invalid();
+  return Valid(cp == kAstral ? 0xFFFF : cp, 2, PairTier(page, b, trail));
+}
+
+}  // namespace encoding
+}  // namespace android

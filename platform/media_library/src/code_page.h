@@ -1,0 +1,67 @@
+// The legacy code pages the detector chooses from, and a table-driven decoder for judging them.
+// The tables are ICU's own mappings, read once per process on the first legacy run, so that judging
+// all candidates costs table look-ups rather than a converter per candidate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace android {
+namespace encoding {
+
+enum class CodePage : uint8_t {
+  kWindows1252,
+  kWindows1250,
+  kIso8859_2,
+  kWindows1254,
+  kWindows1251,
+  kKoi8R,
+  kKoi8U,
+  kWindows1253,
+  kIso8859_7,
+  kWindows1255,
+  kWindows1256,
+  kWindows874,
+  kGb18030,
+  kBig5,
+  kShiftJis,
+  kEucJp,
+  kEucKr,
+};
+constexpr size_t kCodePageCount = 17;
+
+// The language family whose text a code page carries; it decides which scripts are native.
+enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };
+
+struct CodePageInfo {
+  const char* icuName;  // the superset converter real taggers wrote with
+  const char* label;    // short name for logs and the benchmark
+  Family family;
+  bool multiByte;
+};
+
+const CodePageInfo& Info(CodePage page);
+
+// Position of a double-byte character in its code page's own layout, which is ordered by frequency:
+// GB2312 level 1 / level 2, Big5's frequent / less frequent block, JIS level 1 / level 2,
+// KS X 1001 Hangul / Hanja. kOther is a vendor extension (GBK, UHC, IBM/NEC rows).
+enum class Tier : uint8_t { kNone, kFirst, kSecond, kOther };
+
+struct DecodedChar {
+  char32_t cp;      // the character; meaningless unless `valid`
+  uint8_t length;   // bytes consumed, at least 1
+  Tier tier;
+  bool valid;       // false: the bytes are not a character of the code page
+  bool truncated;   // the value ends inside a multi-byte character
+};
+
+// Decodes the character at data[0..size), size > 0. Bytes below 0x80 are ASCII in every candidate.
+// Mappings that ICU gives only as C1 controls (unassigned bytes of the windows code pages) are
+// invalid. Supplementary characters (GB18030 four-byte forms) come back as U+FFFF: valid, rare.
+DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size);
+
+// Builds every code page's table if not yet done; thread-safe. DecodeChar calls it as needed.
+void EnsureTables();
+
+}  // namespace encoding
+}  // namespace android

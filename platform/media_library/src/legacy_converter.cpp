@@ -1,0 +1,84 @@
+#include "legacy_converter.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <vector>
+
+#include "icu_usage.h"
+#include "utf8.h"
+
+namespace android {
+namespace encoding {
+namespace {
+
+// Every illegal, unassigned or cut sequence becomes one U+FFFD, whatever the converter's own
+// substitution character is.
+void Replace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+             UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  *error = U_ZERO_ERROR;
+  const UChar replacement = 0xFFFD;
+  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
+// Fallback when a converter cannot be had: each byte as its Latin-1 character.
+size_t Latin1(const uint8_t* data, size_t size, char* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < size; ++i) n += EncodeUtf8(data[i], out + n);
+  return n;
+}
+
+}  // namespace
+
+LegacyConverter::LegacyConverter(CodePage page) {
+  CountIcuCall();
+  UErrorCode error = U_ZERO_ERROR;
+  mConverter = ucnv_open(Info(page).icuName, &error);
+  if (U_FAILURE(error)) {
+    if (mConverter) ucnv_close(mConverter);
+    mConverter = nullptr;
+    return;
+  }
+  ucnv_setToUCallBack(mConverter, Replace, nullptr, nullptr, nullptr, &error);
+}
+
+LegacyConverter::~LegacyConverter() {
+  if (mConverter) ucnv_close(mConverter);
+}
+
+size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
+  if (mConverter == nullptr || size > INT32_MAX / 2) return Latin1(data, size, out);
+  // Each byte yields at most one UTF-16 unit; GB18030's four-byte forms yield at most two.
+  UChar stackUnits[256];
+  std::vector<UChar> heapUnits;
+  UChar* units = stackUnits;
+  const size_t capacity = size + 1;
+  if (capacity > sizeof(stackUnits) / sizeof(stackUnits[0])) {
+    heapUnits.resize(capacity);
+    units = heapUnits.data();
+  }
+  ucnv_resetToUnicode(mConverter);
+  UErrorCode error = U_ZERO_ERROR;
+  UChar* target = units;
+  const char* source = reinterpret_cast<const char*>(data);
+  ucnv_toUnicode(mConverter, &target, units + capacity, &source, source + size, nullptr, true, &error);
+  if (U_FAILURE(error)) return Latin1(data, size, out);
+
+  size_t n = 0;
+  const size_t count = static_cast<size_t>(target - units);
+  for (size_t i = 0; i < count; ++i) {
+    char32_t cp = units[i];
+    if (U16_IS_LEAD(cp) && i + 1 < count && U16_IS_TRAIL(units[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(cp, units[i + 1]);
+      ++i;
+    } else if (U16_IS_SURROGATE(cp)) {
+      cp = 0xFFFD;
+    }
+    n += EncodeUtf8(cp, out + n);
+  }
+  return n;
+}
+
+}  // namespace encoding
+}  // namespace android

@@ -1,0 +1,29 @@
+// Judges how plausible the text is that one code page decodes from a sample of legacy values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "code_page.h"
+
+namespace android {
+namespace encoding {
+
+struct ByteView {
+  const uint8_t* data;
+  size_t size;
+};
+
+struct Judgement {
+  bool decodable;  // every value decodes without error (a character cut at a value's end excepted)
+  float score;     // higher is more plausible; comparable between code pages for one sample
+};
+
+// Decodes every value with `page` and scores the text: letters of the code page's own scripts,
+// weighted by how common they are, count for it; symbols, box drawing, control and private-use
+// characters, words mixing scripts, case changes inside a word, runs of accented letters and letter
+// sets no language uses count against it. Needs EnsureTables().
+Judgement Judge(CodePage page, const ByteView* values, size_t count);
+
+}  // namespace encoding
+}  // namespace android

@@ -1,0 +1,214 @@
+#include "media_library/character_encoding_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "icu_usage.h"
+#include "utf8.h"
+
+namespace {
+
+using android::CharacterEncodingDetector;
+
+// One tag as a tagger wrote it (the bytes of each value) and as the reader expects it (UTF-8).
+struct TagCase {
+  const char* name;
+  std::vector<std::string> bytes;
+  std::vector<std::string> expected;
+};
+
+std::vector<std::string> Convert(const std::vector<std::string>& values) {
+  CharacterEncodingDetector detector;
+  for (const std::string& v : values) detector.addTag("key", v.c_str());
+  detector.detectAndConvert();
+  std::vector<std::string> out;
+  for (size_t i = 0; i < detector.size(); ++i) {
+    const char* name = nullptr;
+    const char* value = nullptr;
+    EXPECT_EQ(detector.getTag(static_cast<int>(i), &name, &value), 0);
+    out.emplace_back(value);
+  }
+  return out;
+}
+
+bool IsUtf8(const std::string& s) {
+  return android::encoding::IsValidUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+const TagCase kPolicyCases[] = {
+    {"ASCII", {"Abbey Road", "The Beatles", "Come Together"}, {"Abbey Road", "The Beatles", "Come Together"}},
+    {"UTF-8 in a legacy frame", {u8"Björk", u8"周杰伦", u8"Кино"}, {u8"Björk", u8"周杰伦", u8"Кино"}},
+    {"empty values", {"", "", ""}, {"", "", ""}},
+    {"GBK", {"\xD6\xDC\xBD\xDC\xC2\xD7", "\xC6\xDF\xC0\xEF\xCF\xE3", "\xD2\xBB\xC2\xB7\xCF\xF2\xB1\xB1"},
+     {u8"周杰伦", u8"七里香", u8"一路向北"}},
+    {"Big5", {"\xA9P\xAAN\xAD\xDB", "\xB8\xAD\xB4" "f\xAC\xFC", "\xB4\xB8\xA4\xD1"},
+     {u8"周杰倫", u8"葉惠美", u8"晴天"}},
+    {"Shift_JIS",
+     {"\x89" "F\x91\xBD\x93" "c\x83q\x83J\x83\x8B", "\x8F\x89\x97\xF6",
+      "\x92N\x82\xA9\x82\xCC\x8A\xE8\x82\xA2\x82\xAA\x8A\x90\x82\xA4\x82\xB1\x82\xEB"},
+     {u8"宇多田ヒカル", u8"初恋", u8"誰かの願いが叶うころ"}},
+    {"EUC-JP",
+     {"\xC4\xC7\xCC\xBE\xCE\xD3\xB8\xE9", "\xCC\xB5\xBA\xE1\xA5\xE2\xA5\xE9\xA5\xC8\xA5\xEA\xA5\xA2\xA5\xE0",
+      "\xB2\xCE\xC9\xF1\xB4\xEC\xC4\xAE\xA4\xCE\xBD\xF7\xB2\xA6"},
+     {u8"椎名林檎", u8"無罪モラトリアム", u8"歌舞伎町の女王"}},
+    {"EUC-KR", {"\xBE\xC6\xC0\xCC\xC0\xAF", "\xC1\xC1\xC0\xBA \xB3\xAF", "\xB3\xCA\xB6\xFB \xB3\xAA"},
+     {u8"아이유", u8"좋은 날", u8"너랑 나"}},
+    {"windows-1251",
+     {"\xC0\xEB\xEB\xE0 \xCF\xF3\xE3\xE0\xF7\xB8\xE2\xE0", "\xCC\xE8\xEB\xEB\xE8\xEE\xED \xE0\xEB\xFB\xF5 \xF0\xEE\xE7"},
+     {u8"Алла Пугачёва", u8"Миллион алых роз"}},
+    {"KOI8-R",
+     {"\xEB\xC9\xCE\xCF", "\xE7\xD2\xD5\xD0\xD0\xC1 \xCB\xD2\xCF\xD7\xC9",
+      "\xFA\xD7\xC5\xDA\xC4\xC1 \xD0\xCF \xC9\xCD\xC5\xCE\xC9 \xF3\xCF\xCC\xCE\xC3\xC5"},
+     {u8"Кино", u8"Группа крови", u8"Звезда по имени Солнце"}},
+    {"KOI8-U",
+     {"\xEF\xCB\xC5\xC1\xCE \xE5\xCC\xD8\xDA\xC9", "\xF4\xC1\xCD, \xC4\xC5 \xCE\xC1\xD3 \xCE\xC5\xCD\xC1",
+      "\xF7\xC5\xD3\xC5\xCC\xA6, \xC2\xD2\xC1\xD4\xC5, \xDE\xC1\xD3\xC9 \xCE\xC1\xD3\xD4\xC1\xCC\xC9"},
+     {u8"Океан Ельзи", u8"Там, де нас нема", u8"Веселі, брате, часи настали"}},
+    {"windows-1253",
+     {"\xCC\xDF\xEA\xE7\xF2 \xC8\xE5\xEF\xE4\xF9\xF1\xDC\xEA\xE7\xF2", "\xC6\xEF\xF1\xEC\xF0\xDC\xF2",
+      "\xA2\xEE\xE9\xEF\xED \xC5\xF3\xF4\xDF"},
+     {u8"Μίκης Θεοδωράκης", u8"Ζορμπάς", u8"Άξιον Εστί"}},
+    {"ISO-8859-7",
+     {"\xB6\xEB\xEA\xE7\xF3\xF4\xE9\xF2 \xD0\xF1\xF9\xF4\xEF\xF8\xDC\xEB\xF4\xE7",
+      "\xB9\xF4\xE1\xED \xDD\xED\xE1 \xEC\xE9\xEA\xF1\xFC \xEA\xE1\xF1\xDC\xE2\xE9"},
+     {u8"Άλκηστις Πρωτοψάλτη", u8"Ήταν ένα μικρό καράβι"}},
+    {"windows-1255",
+     {"\xE0\xF8\xE9\xF7 \xE0\xE9\xE9\xF0\xF9\xE8\xE9\xE9\xEF", "\xE0\xE5\xE4\xE1 \xEC\xE4\xE9\xE5\xFA \xE1\xE1\xE9\xFA"},
+     {u8"אריק איינשטיין", u8"אוהב להיות בבית"}},
+    {"windows-1256",
+     {"\xDD\xED\xD1\xE6\xD2", "\xDF\xED\xDD\xDF \xC5\xE4\xCA", "\xD2\xE5\xD1\xC9 \xC7\xE1\xE3\xCF\xC7\xC6\xE4"},
+     {u8"فيروز", u8"كيفك إنت", u8"زهرة المدائن"}},
+    {"windows-874",
+     {"\xE0\xBA\xD4\xC3\xEC\xB4 \xB8\xA7\xE4\xAA\xC2", "\xA4\xD9\xE8\xA1\xD1\xB4", "\xE1\xBF\xB9\xA8\xEB\xD2"},
+     {u8"เบิร์ด ธงไชย", u8"คู่กัด", u8"แฟนจ๋า"}},
+    {"windows-1254", {"Tarkan", "\xDE\xFDmar\xFDk", "\xD6l\xFCr\xFCm Sana"},
+     {u8"Tarkan", u8"Şımarık", u8"Ölürüm Sana"}},
+    {"windows-1250", {"Anton\xEDn Dvo\xF8\xE1k", "Rusalka", "M\xECs\xED\xE8ku na nebi hlubok\xE9m"},
+     {u8"Antonín Dvořák", u8"Rusalka", u8"Měsíčku na nebi hlubokém"}},
+    {"ISO-8859-2", {"Czes\xB3" "aw Niemen", "Dziwny jest ten \xB6wiat", "Sen o Warszawie"},
+     {u8"Czesław Niemen", u8"Dziwny jest ten świat", u8"Sen o Warszawie"}},
+    {"windows-1252", {"\xC9" "dith Piaf", "Non, je ne regrette rien", "La Vie en rose"},
+     {u8"Édith Piaf", u8"Non, je ne regrette rien", u8"La Vie en rose"}},
+    {"one accented letter stays Latin", {"Bj\xF6rk", "Homogenic"}, {u8"Björk", "Homogenic"}},
+    {"ASCII artist, GBK title", {"Jay Chou", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {"Jay Chou", u8"七里香"}},
+    {"UTF-8 value beside legacy values", {u8"周杰伦", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"周杰伦", u8"七里香"}},
+    // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
+    // the lone lead byte becomes U+FFFD.
+    {"cut double-byte character",
+     {"\xD6\xDC\xBD\xDC\xC2\xD7 \xC6\xDF\xC0\xEF\xCF\xE3 \xD2\xBB\xC2\xB7\xCF\xF2\xB1\xB1 \xCE\xD2\xB5\xC4\xB8"},
+     {u8"周杰伦 七里香 一路向北 我的\uFFFD"}},
+};
+
+TEST(CharacterEncodingDetector, ConvertsEachTagWithOneCodePage) {
+  for (const TagCase& c : kPolicyCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Convert(c.bytes), c.expected);
+  }
+}
+
+TEST(CharacterEncodingDetector, AnyBytesComeOutAsUtf8WithNothingDropped) {
+  std::string all;
+  for (int b = 0x01; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+  const std::vector<std::string> inputs = {all, "\x81", "\xFF\xFE\xFD", "\x98\x98\x98 abc", "\xA1"};
+  for (const std::string& in : inputs) {
+    const std::vector<std::string> out = Convert({in});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(IsUtf8(out[0]));
+    EXPECT_GE(out[0].size(), in.size());  // every byte became at least one character
+  }
+}
+
+TEST(CharacterEncodingDetector, ConvertsVeryLongValues) {
+  std::string bytes;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += "\xC6\xDF\xC0\xEF\xCF\xE3 ";
+    expected += u8"七里香 ";
+  }
+  EXPECT_EQ(Convert({bytes, "\xD6\xDC\xBD\xDC\xC2\xD7"}), (std::vector<std::string>{expected, u8"周杰伦"}));
+}
+
+TEST(CharacterEncodingDetector, ConvertsValuesOnlyOnce) {
+  CharacterEncodingDetector detector;
+  detector.addTag("artist", "\xD6\xDC\xBD\xDC\xC2\xD7");
+  detector.detectAndConvert();
+  const char* name = nullptr;
+  const char* first = nullptr;
+  ASSERT_EQ(detector.getTag(0, &name, &first), 0);
+  EXPECT_STREQ(first, u8"周杰伦");
+
+  // A second run, with and without new values, leaves the converted value alone (its UTF-8 bytes
+  // would otherwise be read as legacy text again), and judges the new values on their own.
+  detector.detectAndConvert();
+  detector.addTag("title", "Bj\xF6rk");
+  detector.detectAndConvert();
+  const char* again = nullptr;
+  const char* second = nullptr;
+  ASSERT_EQ(detector.getTag(0, &name, &again), 0);
+  ASSERT_EQ(detector.getTag(1, &name, &second), 0);
+  EXPECT_EQ(again, first);
+  EXPECT_STREQ(again, u8"周杰伦");
+  EXPECT_STREQ(second, u8"Björk");
+}
+
+TEST(CharacterEncodingDetector, KeepsOrderKeysAndStringsAcrossAdds) {
+  static const char* const kKeys[] = {"album", "artist", "title"};
+  CharacterEncodingDetector detector;
+  detector.addTag(kKeys[0], "\xC6\xDF\xC0\xEF\xCF\xE3");
+  detector.addTag(kKeys[1], nullptr);
+  detector.addTag(kKeys[2], "Title");
+  detector.detectAndConvert();
+  std::vector<const char*> values(3);
+  for (int i = 0; i < 3; ++i) {
+    const char* name = nullptr;
+    ASSERT_EQ(detector.getTag(i, &name, &values[i]), 0);
+    EXPECT_EQ(name, kKeys[i]);  // the very pointer passed in
+  }
+  EXPECT_STREQ(values[0], u8"七里香");
+  EXPECT_STREQ(values[1], "");
+  for (int i = 0; i < 5000; ++i) detector.addTag("more", "value that fills the text storage");
+  detector.detectAndConvert();
+  EXPECT_EQ(detector.size(), 5003u);
+  for (int i = 0; i < 3; ++i) {
+    const char* name = nullptr;
+    const char* value = nullptr;
+    ASSERT_EQ(detector.getTag(i, &name, &value), 0);
+    EXPECT_EQ(value, values[i]);
+  }
+  EXPECT_STREQ(values[0], u8"七里香");
+  EXPECT_STREQ(values[2], "Title");
+}
+
+TEST(CharacterEncodingDetector, RefusesIndexOutsidePairs) {
+  CharacterEncodingDetector detector;
+  const char* name = "untouched";
+  const char* value = "untouched";
+  EXPECT_NE(detector.getTag(0, &name, &value), 0);
+  detector.addTag("title", "x");
+  EXPECT_NE(detector.getTag(-1, &name, &value), 0);
+  EXPECT_NE(detector.getTag(1, &name, &value), 0);
+  EXPECT_STREQ(name, "untouched");
+  EXPECT_STREQ(value, "untouched");
+  EXPECT_EQ(detector.getTag(0, &name, &value), 0);
+  EXPECT_STREQ(value, "x");
+}
+
+TEST(CharacterEncodingDetector, AsciiAndUtf8RunsNeverCallIcu) {
+  const uint64_t before = android::encoding::IcuCallCount();
+  CharacterEncodingDetector detector;
+  detector.addTag("album", "Abbey Road");
+  detector.addTag("artist", u8"Sigur Rós");
+  detector.addTag("title", u8"宇多田ヒカル");
+  detector.addTag("year", "");
+  detector.detectAndConvert();
+  detector.detectAndConvert();
+  EXPECT_EQ(android::encoding::IcuCallCount(), before);
+  detector.addTag("title", "\xC6\xDF\xC0\xEF\xCF\xE3");
+  detector.detectAndConvert();
+  EXPECT_GT(android::encoding::IcuCallCount(), before);  // the counter does see legacy runs
+}
+
+}  // namespace
