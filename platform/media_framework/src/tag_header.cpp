@@ -26,7 +26,17 @@ bool ParseTagHeader(ByteReader header, TagHeader* out) {
   return true;
 }
 
+bool ExtendedHeaderMissing(const ByteReader& body) {
+  ByteReader reader = body;
+  for (int i = 0; i < 4; ++i) {
+    uint8_t c = 0;
+    if (!reader.readU8(&c) || !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 bool SkipExtendedHeader(const TagHeader& header, ByteReader* body) {
+  if (ExtendedHeaderMissing(*body)) return true;
   ByteReader reader = *body;
   uint32_t raw = 0;
   if (!reader.readU32(&raw)) return false;

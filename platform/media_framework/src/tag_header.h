@@ -31,9 +31,14 @@ struct TagHeader {
 bool ParseTagHeader(ByteReader header, TagHeader* out);
 
 // Skips the extended header at the start of `body` (ID3v2.3: a size that excludes its own four
-// bytes; ID3v2.4: a synchsafe size that includes them). False, with `body` unchanged, when its size
-// is malformed or runs past the tag's end.
+// bytes; ID3v2.4: a synchsafe size that includes them), unless ExtendedHeaderMissing. False, with
+// `body` unchanged, when its size is malformed or runs past the tag's end.
 bool SkipExtendedHeader(const TagHeader& header, ByteReader* body);
+
+// Some writers set the extended-header flag without writing an extended header. Its size field
+// never reads as four frame-id characters (it is at most a few hundred), so when a frame id stands
+// there, the frames start right away.
+bool ExtendedHeaderMissing(const ByteReader& body);
 
 // Decodes four synchsafe bytes (7 bits each); false when a byte has its top bit set.
 bool DecodeSynchsafe32(uint32_t raw, uint32_t* value);
