@@ -484,6 +484,14 @@ class OutputTest(TempDirTest):
                 self.assertEqual(stderr, b"")
                 self.assertEqual(proc.returncode, 0)
 
+    def test_verbose_turns_on_library_messages_on_standard_error_only(self):
+        quiet = run(["--json", EXAMPLES_DIR])
+        verbose = run(["--json", "--verbose", EXAMPLES_DIR])
+        self.assertEqual((quiet.returncode, verbose.returncode), (0, 0))
+        self.assertEqual(verbose.stdout, quiet.stdout)
+        self.assertEqual(quiet.stderr, b"")
+        self.assertNotEqual(verbose.stderr, b"")
+
     def progress_text(self, args):
         """Runs id3scan with standard error on a terminal; returns what that terminal received."""
         master, slave = pty.openpty()
