@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -170,30 +172,26 @@ class SequentialSink : public WalkSink {
 };
 
 // A ring of slots between the walk (one thread), the workers and the writer. Sequence number s
-// lives in slot s % size; the walk may run at most size slots ahead of the writer.
+// lives in slot s % size; the walk may run at most size slots ahead of the writer. Each side moves
+// slots in runs of up to kRun per lock, so that the lock is not what limits many cores.
 class Ring : public WalkSink {
  public:
-  explicit Ring(size_t size) : mSlots(size), mDone(size, 0) {}
+  Ring(size_t size, unsigned workers) : mSlots(size), mDone(size, 0), mWorkers(workers) {}
 
-  // The walk's side: waits for a free slot, fills it and hands it to the workers.
+  // The walk's side: fills free slots and hands them to the workers in runs, or at once when a
+  // worker is idle.
   void onWalk(WalkEvent event, const std::string& path, int errnum) override {
-    std::unique_lock<std::mutex> lock(mMutex);
-    while (mProduced - mEmitted >= mSlots.size()) {
-      mWalkerWaiting = true;
-      mForWalker.wait(lock);
-      mWalkerWaiting = false;
-    }
-    Slot& slot = mSlots[mProduced % mSlots.size()];
-    lock.unlock();  // the slot is the walk's alone until published
+    if (mWalkFree == 0) publish(true);
+    Slot& slot = mSlots[(mWalkNext++) % mSlots.size()];
     slot.event = event;
     slot.path.assign(path);
     slot.errnum = errnum;
-    lock.lock();
-    ++mProduced;
-    if (mWorkersWaiting > 0) mForWorkers.notify_one();
+    --mWalkFree;
+    if (mWalkNext - mPublished >= kRun || mWorkersWaiting.load(std::memory_order_relaxed) > 0) publish(false);
   }
 
   void finishWalk() {
+    publish(false);
     std::lock_guard<std::mutex> lock(mMutex);
     mWalkDone = true;
     mForWorkers.notify_all();
@@ -205,18 +203,21 @@ class Ring : public WalkSink {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
       while (mClaimed == mProduced && !mWalkDone) {
-        ++mWorkersWaiting;
+        mWorkersWaiting.fetch_add(1, std::memory_order_relaxed);
         mForWorkers.wait(lock);
-        --mWorkersWaiting;
+        mWorkersWaiting.fetch_sub(1, std::memory_order_relaxed);
       }
       if (mClaimed == mProduced) return;
-      const uint64_t seq = mClaimed++;
-      const size_t index = seq % mSlots.size();
+      // A share of what is waiting, so that a short queue still spreads over the workers.
+      const uint64_t waiting = mProduced - mClaimed;
+      const uint64_t run = std::min<uint64_t>(kRun, std::max<uint64_t>(1, waiting / (2 * mWorkers)));
+      const uint64_t first = mClaimed;
+      mClaimed += run;
       lock.unlock();
-      ProcessSlot(&mSlots[index], &scanner, options);
+      for (uint64_t seq = first; seq < first + run; ++seq) ProcessSlot(&mSlots[seq % mSlots.size()], &scanner, options);
       lock.lock();
-      mDone[index] = 1;
-      if (mWriterWaiting && seq == mEmitted) mForWriter.notify_one();
+      for (uint64_t seq = first; seq < first + run; ++seq) mDone[seq % mSlots.size()] = 1;
+      if (mWriterWaiting && mEmitted >= first && mEmitted < first + run) mForWriter.notify_one();
     }
   }
 
@@ -224,13 +225,15 @@ class Ring : public WalkSink {
   void write(Emitter* emitter) {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-      const size_t index = mEmitted % mSlots.size();
-      if (mEmitted < mProduced && mDone[index]) {
+      uint64_t ready = 0;
+      while (mEmitted + ready < mProduced && mDone[(mEmitted + ready) % mSlots.size()]) ++ready;
+      if (ready > 0) {
+        const uint64_t first = mEmitted;
         lock.unlock();
-        emitter->emit(&mSlots[index]);
+        for (uint64_t seq = first; seq < first + ready; ++seq) emitter->emit(&mSlots[seq % mSlots.size()]);
         lock.lock();
-        mDone[index] = 0;
-        ++mEmitted;
+        for (uint64_t seq = first; seq < first + ready; ++seq) mDone[seq % mSlots.size()] = 0;
+        mEmitted += ready;
         if (mWalkerWaiting) mForWalker.notify_one();
         continue;
       }
@@ -247,19 +250,44 @@ class Ring : public WalkSink {
   }
 
  private:
+  static constexpr uint64_t kRun = 16;
+
+  // Hands the filled slots to the workers; with `wait`, then waits until a slot is free. Learns how
+  // many slots the walk may fill before it needs the lock again.
+  void publish(bool wait) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mWalkNext != mProduced) {
+      mProduced = mWalkNext;
+      if (mWorkersWaiting.load(std::memory_order_relaxed) > 0) mForWorkers.notify_all();
+    }
+    while (wait && mProduced - mEmitted >= mSlots.size()) {
+      mWalkerWaiting = true;
+      mForWalker.wait(lock);
+      mWalkerWaiting = false;
+    }
+    mPublished = mProduced;
+    mWalkFree = mSlots.size() - (mProduced - mEmitted);
+  }
+
   std::mutex mMutex;
   std::condition_variable mForWalker;
   std::condition_variable mForWorkers;
   std::condition_variable mForWriter;
   std::vector<Slot> mSlots;
   std::vector<char> mDone;  // per slot: processed, waiting for the writer
+  const unsigned mWorkers;
+  // Under the lock.
   uint64_t mProduced = 0;
   uint64_t mClaimed = 0;
   uint64_t mEmitted = 0;
   bool mWalkDone = false;
   bool mWalkerWaiting = false;
   bool mWriterWaiting = false;
-  int mWorkersWaiting = 0;
+  std::atomic<int> mWorkersWaiting{0};  // also read by the walk without the lock, as a hint
+  // The walk's own.
+  uint64_t mWalkNext = 0;   // the next sequence number to fill
+  uint64_t mPublished = 0;  // mProduced as of the last publish
+  size_t mWalkFree = 0;     // slots the walk may fill without asking
 };
 
 }  // namespace
@@ -295,7 +323,7 @@ int RunScan(const Options& options) {
   }
 
   const size_t perJob = options.coverDir.empty() ? kSlotsPerJob : kCoverSlotsPerJob;
-  Ring ring(perJob * options.jobs);
+  Ring ring(perJob * options.jobs, options.jobs);
   std::thread walker([&] {
     TreeWalk(options.all, &ring).walk(options.paths);
     ring.finishWalk();
