@@ -1,0 +1,82 @@
+// The platform's ID3 reader over arbitrary bytes, with both ignoreV1 values: every id of the
+// library's frame table, every byte of each string, of the picture and of its MIME text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "media_framework/data_source.h"
+#include "media_framework/id3.h"
+
+namespace {
+
+volatile uint8_t gSink;
+
+void ReadAll(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint8_t x = 0;
+  for (size_t i = 0; i < size; ++i) x ^= bytes[i];
+  gSink = x;
+}
+
+// A source over the fuzzer's bytes, read only while the reader is built.
+class BytesSource : public android::DataSource {
+ public:
+  BytesSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+  android::status_t initCheck() const override { return android::OK; }
+  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= mSize) return 0;
+    const size_t n = std::min<size_t>(size, mSize - static_cast<size_t>(offset));
+    std::memcpy(data, mData + offset, n);
+    return static_cast<int32_t>(n);
+  }
+  android::status_t getSize(android::off64_t* size) override {
+    *size = static_cast<android::off64_t>(mSize);
+    return android::OK;
+  }
+
+ private:
+  const uint8_t* mData;
+  size_t mSize;
+};
+
+const char* const kIds[] = {"TALB", "TAL", "TPE1", "TP1", "TPE2", "TP2", "TCOM", "TCM", "TCON",
+                            "TCO",  "TIT2", "TT2", "TYE", "TYER", "TRK", "TRCK", "TPA", "TPOS"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (bool ignoreV1 : {false, true}) {
+    // An exact-size heap copy that dies before the queries: a read of the caller's bytes after
+    // construction, or past their end, is caught.
+    auto* copy = new uint8_t[size ? size : 1];
+    if (size) std::memcpy(copy, data, size);
+    android::ID3* id3;
+    {
+      android::sp<android::DataSource> source(new BytesSource(copy, size));
+      id3 = new android::ID3(source, ignoreV1, 0);
+    }
+    delete[] copy;
+
+    const android::ID3::Version version = id3->version();
+    if (version < android::ID3::ID3_UNKNOWN || version > android::ID3::ID3_V2_4) abort();
+    if (id3->isValid() != (version != android::ID3::ID3_UNKNOWN)) abort();
+    for (const char* id : kIds) {
+      android::ID3::Iterator it(*id3, id);
+      if (it.done()) continue;
+      android::String8 text;
+      it.getString(&text, nullptr);
+      if (std::strlen(text.string()) != text.length()) abort();
+      ReadAll(text.string(), text.length() + 1);
+    }
+    unsigned int length = 0;
+    android::String8 mime;
+    const void* art = id3->getAlbumArt(&length, &mime);
+    if ((art == nullptr) != (length == 0)) abort();
+    if (art) ReadAll(art, length);
+    ReadAll(mime.string(), mime.length() + 1);
+    delete id3;
+  }
+  return 0;
+}
