@@ -12,6 +12,14 @@ namespace {
 constexpr size_t kHeadSize = 10;    // ID3v2 header: "ID3", version, flags, synchsafe size
 constexpr size_t kV1Size = 128;     // ID3v1 tag at the end of the file
 constexpr size_t kStreamChunk = 64 * 1024;
+constexpr long long kMaxV2Read = 10 + 3 * 1024 * 1024;  // the size probe's own cap, kept here too
+
+// The bytes to read for the ID3v2 tag the head announces, 0 for none.
+size_t V2ReadSize(const unsigned char* head) {
+  const long long size = ID3ParserGetV2Size(nullptr, head, static_cast<unsigned>(kHeadSize));
+  if (size < static_cast<long long>(kHeadSize)) return 0;
+  return static_cast<size_t>(size < kMaxV2Read ? size : kMaxV2Read);
+}
 
 // Reads up to size bytes at offset; stops early only at the end of the file. Returns the count, or
 // -1 with errno set.
@@ -70,9 +78,8 @@ int FileScanner::scanSeekable(int fd, TagView* tag) {
   const auto headSize = static_cast<size_t>(head);
   if (headSize < kHeadSize) return 0;  // too short for any tag
 
-  const long long v2Size = ID3ParserGetV2Size(nullptr, mBuffer.data(), kHeadSize);
-  if (v2Size > 0) {
-    const auto want = static_cast<size_t>(v2Size);
+  const size_t want = V2ReadSize(mBuffer.data());
+  if (want > 0) {
     if (mBuffer.size() < want) mBuffer.resize(want);
     const ssize_t got = ReadAt(fd, mBuffer.data() + kHeadSize, want - kHeadSize, kHeadSize);
     if (got < 0) return errno;
@@ -101,9 +108,8 @@ int FileScanner::scanStream(int fd, size_t headSize, TagView* tag) {
   size_t have = headSize + static_cast<size_t>(head);
   if (have < kHeadSize) return 0;
 
-  const long long v2Size = ID3ParserGetV2Size(nullptr, mBuffer.data(), kHeadSize);
-  if (v2Size > 0) {
-    const auto want = static_cast<size_t>(v2Size);
+  const size_t want = V2ReadSize(mBuffer.data());
+  if (want > 0) {
     if (mBuffer.size() < want) mBuffer.resize(want);
     const ssize_t got = ReadSome(fd, mBuffer.data() + kHeadSize, want - kHeadSize);
     if (got < 0) return errno;

@@ -16,6 +16,7 @@ void Progress::update(uint64_t done) {
   const Clock::time_point now = Clock::now();
   if (now - mLastDraw < std::chrono::milliseconds(100) && done < mTotal) return;
   mLastDraw = now;
+  if (done > mTotal) mTotal = done;  // the tree grew since it was counted
   const double seconds = std::chrono::duration<double>(now - mStart).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   char line[160];
