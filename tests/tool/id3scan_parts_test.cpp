@@ -1,0 +1,174 @@
+// The parts of id3scan that decide what reaches the output and the cover folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cover_writer.h"
+#include "report_format.h"
+#include "text_escape.h"
+#include "tree_walk.h"
+
+namespace {
+
+std::string Json(const std::string& text, InvalidUtf8 invalid) {
+  std::string out;
+  AppendJsonString(&out, text.data(), text.size(), invalid);
+  return out;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  AppendPrintable(&out, text.data(), text.size());
+  return out;
+}
+
+struct EscapeCase {
+  const char* name;
+  std::string in;
+  std::string json;        // with InvalidUtf8::kReplace
+  std::string jsonBytes;   // with InvalidUtf8::kSurrogateEscape
+  std::string printable;
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"plain ASCII", "Blue Monday", "\"Blue Monday\"", "\"Blue Monday\"", "Blue Monday"},
+    {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "\"a\\\"b\\\\c\"", "a\"b\\c"},
+    {"named control escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\"", "\"\\b\\f\\n\\r\\t\"", "\\x08\\x0c\\x0a\\x0d\\x09"},
+    {"other controls and DEL", std::string("\x01\x1b[0m\x7f", 6), "\"\\u0001\\u001b[0m\\u007f\"",
+     "\"\\u0001\\u001b[0m\\u007f\"", "\\x01\\x1b[0m\\x7f"},
+    {"two, three and four byte UTF-8", "\xc3\xa9\xe5\x91\xa8\xf0\x9f\x8e\xb5", "\"\xc3\xa9\xe5\x91\xa8\xf0\x9f\x8e\xb5\"",
+     "\"\xc3\xa9\xe5\x91\xa8\xf0\x9f\x8e\xb5\"", "\xc3\xa9\xe5\x91\xa8\xf0\x9f\x8e\xb5"},
+    {"C1 control (CSI)", "\xc2\x9b" "2J", "\"\xc2\x9b" "2J\"", "\"\xc2\x9b" "2J\"", "\\u009b2J"},
+    {"bidirectional override and line separator", "\xe2\x80\xae" "x\xe2\x80\xa8", "\"\xe2\x80\xae" "x\xe2\x80\xa8\"",
+     "\"\xe2\x80\xae" "x\xe2\x80\xa8\"", "\\u202ex\\u2028"},
+    {"lone Latin-1 byte", "caf\xe9", "\"caf\xef\xbf\xbd\"", "\"caf\\udce9\"", "caf\\xe9"},
+    {"overlong slash", "\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\"", "\"\\udcc0\\udcaf\"", "\\xc0\\xaf"},
+    {"encoded surrogate", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"", "\"\\udced\\udca0\\udc80\"",
+     "\\xed\\xa0\\x80"},
+    {"past U+10FFFF", "\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"",
+     "\"\\udcf4\\udc90\\udc80\\udc80\"", "\\xf4\\x90\\x80\\x80"},
+    {"sequence cut by the end", "ok\xe5\x91", "\"ok\xef\xbf\xbd\xef\xbf\xbd\"", "\"ok\\udce5\\udc91\"", "ok\\xe5\\x91"},
+    {"NUL inside", std::string("a\0b", 3), "\"a\\u0000b\"", "\"a\\u0000b\"", "a\\x00b"},
+};
+
+TEST(TextEscape, JsonAndTerminalForms) {
+  for (const EscapeCase& c : kEscapeCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Json(c.in, InvalidUtf8::kReplace), c.json);
+    EXPECT_EQ(Json(c.in, InvalidUtf8::kSurrogateEscape), c.jsonBytes);
+    EXPECT_EQ(Printable(c.in), c.printable);
+  }
+}
+
+TagView MakeTag(int version, const std::vector<metadata>& pairs) {
+  TagView tag;
+  tag.version = version;
+  tag.pairs = pairs.data();
+  tag.pairCount = pairs.size();
+  return tag;
+}
+
+TEST(JsonReport, RepeatedKeyBecomesAnArrayInFirstOccurrenceOrder) {
+  const std::vector<metadata> pairs = {
+      {"artist", "Simon"}, {"title", "The Boxer"}, {"artist", "Garfunkel"}, {"year", "1969"}, {"artist", "Halee"}};
+  std::string out;
+  AppendJsonReport(&out, "a/b.mp3", MakeTag(5, pairs));
+  EXPECT_EQ(out,
+            "{\"path\":\"a/b.mp3\",\"version\":5,\"version_name\":\"ID3v2.4\",\"tags\":{\"artist\":"
+            "[\"Simon\",\"Garfunkel\",\"Halee\"],\"title\":\"The Boxer\",\"year\":\"1969\"},\"picture\":null}\n");
+}
+
+TEST(JsonReport, PictureAndNullStrings) {
+  const std::vector<metadata> pairs = {{"title", nullptr}, {nullptr, "x"}};
+  TagView tag = MakeTag(4, pairs);
+  const unsigned char bytes[3] = {1, 2, 3};
+  tag.picture = bytes;
+  tag.pictureSize = sizeof(bytes);
+  tag.mime = "image/png";
+  std::string out;
+  AppendJsonReport(&out, "p.mp3", tag);
+  EXPECT_EQ(out,
+            "{\"path\":\"p.mp3\",\"version\":4,\"version_name\":\"ID3v2.3\",\"tags\":{\"title\":\"\",\"\":\"x\"},"
+            "\"picture\":{\"mime\":\"image/png\",\"size\":3}}\n");
+}
+
+TEST(TextReport, KnownKeysInReadingOrderThenOthers) {
+  const std::vector<metadata> pairs = {{"genre", "Rock"}, {"zzz", "other"}, {"year", "1977"},
+                                       {"title", "Heroes"}, {"artist", "A"}, {"artist", "B"}};
+  std::string out;
+  AppendTextReport(&out, "h.mp3", MakeTag(3, pairs));
+  EXPECT_EQ(out,
+            "h.mp3\n"
+            "  version      ID3v2.2\n"
+            "  title        Heroes\n"
+            "  artist       A\n"
+            "  artist       B\n"
+            "  year         1977\n"
+            "  genre        Rock\n"
+            "  zzz          other\n"
+            "\n");
+}
+
+TEST(VersionName, EveryCode) {
+  const char* const expected[] = {"no tag", "ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "ID3v2.4"};
+  for (int code = 0; code < 6; ++code) EXPECT_STREQ(VersionName(code), expected[code]);
+  EXPECT_STREQ(VersionName(6), "unknown");
+  EXPECT_STREQ(VersionName(-1), "unknown");
+}
+
+TEST(CoverStem, NamesHoldNoFolderAndNoHiddenFile) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string stem;
+  };
+  const Case cases[] = {
+      {"plain", "music/a/song.mp3", "song"},
+      {"no folder", "song.mp3", "song"},
+      {"absolute", "/etc/passwd", "passwd"},
+      {"only the last dot goes", "a/b.c.mp3", "b.c"},
+      {"no extension", "a/track", "track"},
+      {"dot dot name", "x/..mp3", "_"},
+      {"hidden file", "x/.song.mp3", "_song"},
+      {"dot only", "x/.", "_"},
+      {"trailing slash", "x/y/", "y"},
+      {"parent reference", "../../..", "_"},
+      {"control characters", "x/a\nb\x1b" "c.mp3", "a_b_c"},
+      {"empty stem", "", "cover"},
+      {"only slashes", "///", "cover"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CoverStem(c.path), c.stem);
+  }
+}
+
+TEST(CoverStem, LongNameIsCutOnACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += "\xe5\x91\xa8";  // 450 bytes of three-byte characters
+  const std::string stem = CoverStem("dir/" + name + ".mp3");
+  EXPECT_LE(stem.size(), kMaxStem);
+  EXPECT_EQ(stem.size() % 3, 0u);
+  EXPECT_EQ(stem, name.substr(0, stem.size()));
+}
+
+TEST(ExtensionForMime, KnownTypesAndTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"image/jpeg", "jpg"}, {"IMAGE/JPEG", "jpg"}, {"image/jpg", "jpg"}, {"JPG", "jpg"},
+      {"image/png", "png"},  {"PNG", "png"},        {"image/gif", "gif"}, {"image/bmp", "bmp"},
+      {"image/webp", "webp"}, {"", "bin"},          {"image/tiff", "bin"}, {"image/png/../x", "bin"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(ExtensionForMime(c.first), c.second) << c.first;
+}
+
+TEST(HasAudioExtension, AnyCaseOfTheFour) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a.mp3", true},  {"a.MP3", true},    {"a.Mp2", true},    {"a.mpa", true},  {"a.AAC", true},
+      {"x.y.mp3", true}, {".mp3", true},    {"a.mp3.bak", false}, {"a.mp30", false}, {"amp3", false},
+      {"a.flac", false}, {"a.", false},     {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasAudioExtension(c.first), c.second) << c.first;
+}
+
+}  // namespace
