@@ -235,6 +235,17 @@ TEST(ParserHandle, RecordsPastTheCountAreUntouched) {
   EXPECT_STREQ(records[3].value, "v");
 }
 
+TEST(ParserHandle, LegacyTextIsConvertedToUtf8) {
+  Handle h;
+  // "Кино" in windows-1251, in an ISO-8859-1 frame as taggers write it.
+  const std::string kino = "\xCA\xE8\xED\xEE";
+  ASSERT_EQ(h.parseV2(TagBuilder(Version::V23).text("TPE1", kino).text("TIT2", kino + " \xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8").build()), 1);
+  const Pairs pairs = h.pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].second, "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE");  // Кино
+  EXPECT_EQ(pairs[1].second, "Кино Группа крови");
+}
+
 // Logging: two calls per pair added, only when the level is above 4.
 class ParserLog : public ::testing::Test {
  protected:
