@@ -144,6 +144,11 @@ TEST(FrameWalk, V24PlainSizeFault) {
                            .padding(50)
                            .build();
   EXPECT_EQ(Texts(faulty, {"TIT2", "TPE1", "TALB"}), longText + "|" + std::string(200, 'y') + "|Album");
+  // UTF-16 text, whose zero bytes must not pass for padding.
+  const std::string words(151, 'w');  // 303 bytes: the synchsafe reading lands on a zero byte
+  EXPECT_EQ(Texts(TagBuilder(Version::V24).text("TIT2", words, kUtf16BE, plain).text("TPE1", "B", kUtf16BE, plain).build(),
+                  {"TIT2", "TPE1"}),
+            words + "|B");
   // The last frame before the tag's end, and one before padding.
   EXPECT_EQ(Texts(TagBuilder(Version::V24).text("TIT2", longText, kLatin1, plain).build(), {"TIT2"}), longText);
   // Correct synchsafe sizes are read as such, even where a plain reading would fit too.

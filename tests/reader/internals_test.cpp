@@ -113,6 +113,14 @@ TEST(V24FrameSize, PlainReadingOnlyWhenItFits) {
   EXPECT_EQ(sizeFor(0x00000100, Bytes(256, 'x')), 256u);  // plain lands on the end
   EXPECT_EQ(sizeFor(0x000000C8, Bytes(300, 0)), 200u);    // not synchsafe at all
   EXPECT_EQ(sizeFor(0x00000005, Bytes(3, 0)), 5u);        // one reading only
+  // UTF-16 text has lone zero bytes: they are no padding.
+  Bytes utf16;
+  for (int i = 0; i < 150; ++i) utf16.insert(utf16.end(), {0, 'a'});
+  std::copy_n("TPE1", 4, utf16.begin() + 256);
+  EXPECT_EQ(sizeFor(0x00000100, utf16), 256u);
+  Bytes padded(300, 'x');
+  std::fill(padded.begin() + 128, padded.end(), 0);
+  EXPECT_EQ(sizeFor(0x00000100, padded), 128u);  // real padding after the synchsafe reading
 }
 
 TEST(Inflater, HonoursItsBounds) {

@@ -47,12 +47,6 @@ class ByteReader {
     mPos += n;
     return true;
   }
-  // Everything unread as its own reader; this one ends up empty.
-  ByteReader rest() {
-    ByteReader body(mData + mPos, remaining());
-    mPos = mSize;
-    return body;
-  }
 
  private:
   template <typename T>

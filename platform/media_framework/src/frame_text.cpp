@@ -52,10 +52,14 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, std::
   if (single) {
     result = bytes;
   } else {
-    std::string decoded;
-    DecodeText(encoding, content, &decoded);
     scratch->clear();
-    JoinValues(decoded, request, scratch);
+    DecodeText(encoding, content, scratch);
+    while (!scratch->empty() && scratch->back() == '\0') scratch->pop_back();
+    if (request.genre || scratch->find('\0') != std::string::npos) {
+      std::string decoded;
+      decoded.swap(*scratch);
+      JoinValues(decoded, request, scratch);
+    }
     result = *scratch;
   }
   return request.yearOnly ? FirstCharacters(result, 4, encoding != kLatin1) : result;

@@ -24,13 +24,22 @@ bool StartsWithId(const ByteReader& reader, size_t idLength) {
   return true;
 }
 
+// True when the reader stands on padding: zero bytes up to the end, or for a frame header's length
+// at least (one zero byte alone is common inside text, UTF-16 above all).
+bool StartsWithPadding(const ByteReader& reader) {
+  const size_t n = std::min<size_t>(reader.remaining(), 10);
+  const uint8_t* p = reader.current();
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
 // A frame of `size` bytes starting at the reader is followed by the end, padding or a frame id.
 bool LandsOnFrame(const ByteReader& afterHeader, uint32_t size) {
   ByteReader ahead = afterHeader;
-  uint8_t next = 0;
   if (!ahead.skip(size)) return false;
-  if (!ahead.peekU8(&next)) return true;
-  return next == 0 || StartsWithId(ahead, 4);
+  return ahead.empty() || StartsWithPadding(ahead) || StartsWithId(ahead, 4);
 }
 
 struct FrameHeader {
