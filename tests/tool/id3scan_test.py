@@ -402,19 +402,21 @@ class SelectionTest(TempDirTest):
 
     def test_named_pipe_is_read_through(self):
         fifo = self.path("tree", "j-fifo.mp3")
-        data = open(os.path.join(EXAMPLES_DIR, "v11.mp3"), "rb").read()
+        for example, version_name, title in (("v11.mp3", "ID3v1.1", "Teardrop"), ("v24-utf8.mp3", "ID3v2.4", "Jóga")):
+            with self.subTest(example=example):
+                data = open(os.path.join(EXAMPLES_DIR, example), "rb").read()
 
-        def feed():
-            with open(fifo, "wb") as f:
-                f.write(data)
+                def feed():
+                    with open(fifo, "wb") as f:
+                        f.write(data)
 
-        writer = threading.Thread(target=feed)
-        writer.start()
-        objects, result = run_json([fifo], timeout=20)
-        writer.join()
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(objects[0]["version_name"], "ID3v1.1")
-        self.assertEqual(objects[0]["tags"]["title"], "Teardrop")
+                writer = threading.Thread(target=feed)
+                writer.start()
+                objects, result = run_json([fifo], timeout=20)
+                writer.join()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(objects[0]["version_name"], version_name)
+                self.assertEqual(objects[0]["tags"]["title"], title)
 
 
 class OrderTest(TempDirTest):

@@ -74,7 +74,7 @@ int FileScanner::scan(const char* path, TagView* tag) {
 int FileScanner::scanSeekable(int fd, TagView* tag) {
   if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
   const ssize_t head = ReadAt(fd, mBuffer.data(), kHeadSize, 0);
-  if (head < 0) return errno == ESPIPE ? scanStream(fd, 0, tag) : errno;
+  if (head < 0) return errno == ESPIPE ? scanStream(fd, tag) : errno;
   const auto headSize = static_cast<size_t>(head);
   if (headSize < kHeadSize) return 0;  // too short for any tag
 
@@ -101,11 +101,11 @@ int FileScanner::scanSeekable(int fd, TagView* tag) {
 
 // A pipe: the head and the ID3v2 tag are read as they come; for ID3v1 the rest is read through,
 // keeping the last 128 bytes.
-int FileScanner::scanStream(int fd, size_t headSize, TagView* tag) {
+int FileScanner::scanStream(int fd, TagView* tag) {
   if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
-  const ssize_t head = ReadSome(fd, mBuffer.data() + headSize, kHeadSize - headSize);
+  const ssize_t head = ReadSome(fd, mBuffer.data(), kHeadSize);
   if (head < 0) return errno;
-  size_t have = headSize + static_cast<size_t>(head);
+  size_t have = static_cast<size_t>(head);
   if (have < kHeadSize) return 0;
 
   const size_t want = V2ReadSize(mBuffer.data());

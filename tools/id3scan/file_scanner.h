@@ -34,7 +34,7 @@ class FileScanner {
 
  private:
   int scanSeekable(int fd, TagView* tag);
-  int scanStream(int fd, size_t headSize, TagView* tag);
+  int scanStream(int fd, TagView* tag);
   bool parseV2(size_t size);
   bool parseV1(const unsigned char* last128);
   void fill(TagView* tag);
