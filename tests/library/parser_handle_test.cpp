@@ -288,6 +288,12 @@ TEST_F(ParserLog, EmptyValueAndInvalidTag) {
   EXPECT_EQ(logOf(TagBuilder(Version::V23).text("TXXX", "x").build(), 5), "");
 }
 
+TEST_F(ParserLog, ControlCharactersAreEscaped) {
+  // A tag value must not reach the terminal as an escape sequence.
+  EXPECT_EQ(logOf(TagBuilder(Version::V24).text("TIT2", "a\x1b[2Jb\x07", id3test::kUtf8).build(), 5),
+            "LEVEL: 5 FUNCTION: ParseData LINE: 198key: title Value: a\\x1B[2Jb\\x07\n");
+}
+
 TEST_F(ParserLog, LogsTheUnconvertedText) {
   const std::string gbk = "\xD6\xDC\xBD\xDC\xC2\xD7";  // 周杰伦 in GBK
   EXPECT_EQ(logOf(TagBuilder(Version::V23).text("TPE1", gbk).build(), 5),

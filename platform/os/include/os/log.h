@@ -11,6 +11,7 @@
 // when it is above their message's level. Read and written without synchronisation.
 extern ID3P_OS_API int nLogLevel;
 
-// Writes the printf-style message to standard error as it stands (no prefix, no line end added).
+// Writes the printf-style message to standard error, adding no prefix and no line end; control
+// characters other than tab and line end are written as \xNN.
 // Returns the number of bytes written, or a negative value on an output error.
 ID3P_OS_API int LogOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
