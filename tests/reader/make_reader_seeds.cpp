@@ -49,15 +49,15 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
       {"v24_ext_footer", TagBuilder(Version::V24).extendedHeader(true).text("TIT2", "t").footer().build()},
       {"v24_plain_size", TagBuilder(Version::V24).text("TIT2", longText, kLatin1, plain).text("TPE1", "a", kLatin1, plain).build()},
       {"v24_missing_ext", TagBuilder(Version::V24).headerFlags(0x40).text("TIT2", "t").build()},
-      {"v2_truncated", [&] {
+      {"v23_truncated", [&] {
          Bytes t = TagBuilder(Version::V23).text("TIT2", "Title").text("TPE1", "Artist").build();
          t.resize(t.size() - 3);
          return t;
        }()},
-      {"v2_lying_size", TagBuilder(Version::V24).text("TIT2", "t").declaredSize(0x0FFFFFFF).build()},
+      {"v24_lying_size", TagBuilder(Version::V24).text("TIT2", "t").declaredSize(0x0FFFFFFF).build()},
       {"v1", Concat({Bytes(16, 0xFF), MakeV1("Title", "Artist", "Album", "1987", "Comment", 0, 17)})},
       {"v11", MakeV1("T", "A", "B", "2000", "c", 12, 191)},
-      {"v2_and_v1", Concat({TagBuilder(Version::V23).text("TIT2", "v2").build(), MakeV1("v1", "", "", "", "", 1, 0)})},
+      {"v23_and_v1", Concat({TagBuilder(Version::V23).text("TIT2", "v2").build(), MakeV1("v1", "", "", "", "", 1, 0)})},
   };
   return seeds;
 }
