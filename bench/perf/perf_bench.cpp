@@ -3,7 +3,9 @@
 //
 //   id3p_perf_bench [benchmark flags]    e.g. --benchmark_filter=ours/ --benchmark_repetitions=15
 //
-// Defaults: 9 repetitions of at least 0.1 s each, aggregates only; the table takes the medians.
+// Defaults: 25 repetitions of at least 0.02 s each, in random order across all benchmarks, aggregates
+// only; the table takes the medians. Interleaving spreads each library's repetitions over the whole
+// run, so that a slow spell of a shared machine falls on every library alike rather than on one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,8 +24,9 @@ namespace id3perf {
 namespace {
 
 constexpr const char* kDefaultFlags[] = {
-    "--benchmark_repetitions=9",
-    "--benchmark_min_time=0.1",
+    "--benchmark_repetitions=25",
+    "--benchmark_min_time=0.02",
+    "--benchmark_enable_random_interleaving=true",
     "--benchmark_report_aggregates_only=true",
 };
 
