@@ -69,6 +69,8 @@ TEST(Text, WriterEncodingsRoundTrip) {
     EXPECT_EQ(Text(TagBuilder(Version::V24).text("TIT2", text, e).build(), "TIT2"), text);
     EXPECT_EQ(Text(TagBuilder(Version::V24).textList("TPE1", {"One", text}, e).build(), "TPE1"), "One / " + text);
   }
+  EXPECT_EQ(Text(TagBuilder(Version::V23).utf16BigEndian().textList("TIT2", {text, "x"}, kUtf16).build(), "TIT2"),
+            text + " / x");
 }
 
 TEST(Text, AnyFrameReadsAsText) {

@@ -35,12 +35,12 @@ TagBuilder::TagBuilder(Version version) : mVersion(version) {}
 
 TagBuilder& TagBuilder::text(const std::string& id, const std::string& text, Encoding encoding,
                              FrameOptions options) {
-  return frame(id, TextBody(encoding, {text}), options);
+  return frame(id, TextBody(encoding, {text}, false, mUtf16BigEndian), options);
 }
 
 TagBuilder& TagBuilder::textList(const std::string& id, const std::vector<std::string>& values,
                                  Encoding encoding, FrameOptions options) {
-  return frame(id, TextBody(encoding, values), options);
+  return frame(id, TextBody(encoding, values, false, mUtf16BigEndian), options);
 }
 
 TagBuilder& TagBuilder::frame(const std::string& id, Bytes body, FrameOptions options) {
@@ -58,13 +58,18 @@ TagBuilder& TagBuilder::picture(const std::string& mime, uint8_t type, const std
     body.push_back(0);
   }
   body.push_back(type);
-  Append(&body, EncodeText(description, encoding, true));
+  Append(&body, EncodeText(description, encoding, true, mUtf16BigEndian));
   Append(&body, data);
   return frame(mVersion == Version::V22 ? "PIC" : "APIC", std::move(body), options);
 }
 
 TagBuilder& TagBuilder::raw(Bytes bytes) {
   mItems.push_back(Item{true, "", std::move(bytes), {}});
+  return *this;
+}
+
+TagBuilder& TagBuilder::utf16BigEndian(bool on) {
+  mUtf16BigEndian = on;
   return *this;
 }
 

@@ -84,6 +84,10 @@ class TagBuilder {
   // Tag-level unsynchronisation of ID3v2.2/2.3 still applies to them.
   TagBuilder& raw(Bytes bytes);
 
+  // Write kUtf16 text (text frames and picture descriptions added from now on) with a big-endian
+  // mark (FE FF) and big-endian units instead of the little-endian default.
+  TagBuilder& utf16BigEndian(bool on = true);
+
   // Tag-level unsynchronisation: ID3v2.2/2.3 unsynchronise everything after the header; ID3v2.4
   // unsynchronises every frame's data (frame flags unchanged). Sets header flag 0x80.
   TagBuilder& unsynchronise(bool on = true);
@@ -121,6 +125,7 @@ class TagBuilder {
 
   Version mVersion;
   std::vector<Item> mItems;
+  bool mUtf16BigEndian = false;
   bool mUnsync = false;
   bool mExtended = false;
   bool mExtendedCrc = false;
@@ -144,13 +149,14 @@ Bytes MakeV1(const std::string& title, const std::string& artist, const std::str
 Bytes Utf16LE(const std::string& utf8);
 Bytes Utf16BE(const std::string& utf8);
 
-// `text` in the given ID3v2 encoding, as text() writes it (kUtf16: LE mark first), with the
-// encoding's terminator appended when `terminate`.
-Bytes EncodeText(const std::string& text, Encoding encoding, bool terminate = false);
+// `text` in the given ID3v2 encoding, as text() writes it (kUtf16: a little-endian mark and units,
+// or big-endian ones with `bigEndianMark`), with the encoding's terminator appended when `terminate`.
+Bytes EncodeText(const std::string& text, Encoding encoding, bool terminate = false, bool bigEndianMark = false);
 
 // A text frame's body: encoding byte and the values joined by terminators, with a final terminator
 // when `terminate`.
-Bytes TextBody(Encoding encoding, const std::vector<std::string>& values, bool terminate = false);
+Bytes TextBody(Encoding encoding, const std::vector<std::string>& values, bool terminate = false,
+               bool bigEndianMark = false);
 
 // The four synchsafe bytes of a 28-bit value (higher bits dropped).
 Bytes Synchsafe(uint32_t value);

@@ -70,11 +70,11 @@ Bytes Utf16(const std::string& utf8, bool bigEndian) {
 Bytes Utf16LE(const std::string& utf8) { return Utf16(utf8, false); }
 Bytes Utf16BE(const std::string& utf8) { return Utf16(utf8, true); }
 
-Bytes EncodeText(const std::string& text, Encoding encoding, bool terminate) {
+Bytes EncodeText(const std::string& text, Encoding encoding, bool terminate, bool bigEndianMark) {
   Bytes out;
   switch (encoding) {
     case kUtf16:
-      out = Concat({{0xFF, 0xFE}, Utf16LE(text)});
+      out = bigEndianMark ? Concat({{0xFE, 0xFF}, Utf16BE(text)}) : Concat({{0xFF, 0xFE}, Utf16LE(text)});
       break;
     case kUtf16BE:
       out = Utf16BE(text);
@@ -90,11 +90,12 @@ Bytes EncodeText(const std::string& text, Encoding encoding, bool terminate) {
   return out;
 }
 
-Bytes TextBody(Encoding encoding, const std::vector<std::string>& values, bool terminate) {
+Bytes TextBody(Encoding encoding, const std::vector<std::string>& values, bool terminate,
+               bool bigEndianMark) {
   Bytes out{static_cast<uint8_t>(encoding)};
   for (size_t i = 0; i < values.size(); ++i) {
     const bool last = i + 1 == values.size();
-    const Bytes value = EncodeText(values[i], encoding, !last || terminate);
+    const Bytes value = EncodeText(values[i], encoding, !last || terminate, bigEndianMark);
     out.insert(out.end(), value.begin(), value.end());
   }
   return out;
