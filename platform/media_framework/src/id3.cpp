@@ -2,6 +2,7 @@
 #include "media_framework/id3.h"
 
 #include <algorithm>
+#include <cstring>  // memcmp, memcpy
 #include <memory>
 #include <string>
 
@@ -41,7 +42,7 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size) {
 
   // The body as far as both the header and the source go; the footer holds nothing to read.
   const off64_t bodyStart = offset + off64_t{id3::kTagHeaderSize};
-  size_t want = header.bodySize;
+  size_t want = std::min(header.bodySize, id3::kMaxTagBodySize);  // 28 bits: the format's own bound
   if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, size - bodyStart));
   tag->bytes = id3::CopyRange(source, bodyStart, want, size, &tag->size);
   if (header.major < 4 && header.unsynchronised()) {
@@ -55,15 +56,17 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size) {
 // An ID3v1 tag in the last 128 bytes of a source of known `size`: null when there is none.
 ID3::Tag* ID3::ReadV1(DataSource* source, off64_t size) {
   if (size < off64_t{id3::kV1TagSize}) return nullptr;
-  std::unique_ptr<Tag> tag(new Tag);
-  tag->bytes.reset(new uint8_t[id3::kV1TagSize]);
-  bool v11 = false;
-  if (id3::ReadFully(source, size - off64_t{id3::kV1TagSize}, tag->bytes.get(), id3::kV1TagSize) !=
-          id3::kV1TagSize ||
-      !id3::ParseV1(tag->bytes.get(), tag->v1Track, &tag->frames, &v11)) {
+  uint8_t raw[id3::kV1TagSize];
+  if (id3::ReadFully(source, size - off64_t{id3::kV1TagSize}, raw, sizeof raw) != sizeof raw ||
+      std::memcmp(raw, "TAG", 3) != 0) {
     return nullptr;
   }
-  tag->size = id3::kV1TagSize;
+  std::unique_ptr<Tag> tag(new Tag);
+  tag->bytes.reset(new uint8_t[sizeof raw]);
+  tag->size = sizeof raw;
+  std::memcpy(tag->bytes.get(), raw, sizeof raw);
+  bool v11 = false;
+  if (!id3::ParseV1(tag->bytes.get(), tag->v1Track, &tag->frames, &v11)) return nullptr;
   tag->version = v11 ? ID3_V1_1 : ID3_V1;
   return tag.release();
 }
