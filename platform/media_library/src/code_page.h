@@ -60,7 +60,7 @@ struct DecodedChar {
 // invalid. Supplementary characters (GB18030 four-byte forms) come back as U+FFFF: valid, rare.
 DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size);
 
-// Builds every code page's table if not yet done; thread-safe. DecodeChar calls it as needed.
+// Builds every code page's table if not yet done; thread-safe. Must run before DecodeChar.
 void EnsureTables();
 
 }  // namespace encoding

@@ -1,10 +1,13 @@
 // Characters common in the tag text of each CJK language. A wrong code page decodes real text into
-// characters picked by byte value, which are mostly outside these sets; the right one decodes into
+// characters picked by byte value, which mostly fall outside these sets; the right one decodes into
 // them. The code pages' own layouts give coarser tiers (see code_page.h); these sets separate code
-// pages whose layouts overlap (GB2312, KS X 1001 and JIS X 0208 share the EUC byte ranges).
+// pages whose layouts overlap (GB2312, KS X 1001 and JIS X 0208 share the EUC byte ranges). Each set
+// is kept small against its code page's first tier (about a thousand of GB2312's 3,755 level-1
+// hanzi), so that characters picked by byte value rarely land in it.
 #include "common_characters.h"
 
 #include <bitset>
+#include <mutex>
 
 namespace android {
 namespace encoding {
@@ -36,66 +39,50 @@ constexpr const char kSimplified[] =
     "露永呼味野架域沙掉括舰鱼杂误湾吉减编楚肯测败屋跑梦散温困剑渐封救贵枪缺楼县尚毫移"
     "娘朋画班智亦耳恩短掌恐遗固席松秘谢鲁遇康虑幸均销钟诗藏赶剧票损忽巨炮旧端探湖录叶"
     "春乡附吸予礼港雨呀板庭妇归睛饭额含顺输摇招婚脱补谓督毒油疗旅泽材灭逐莫笔亡鲜词圣"
-    "择寻厂睡博勒烟授诺伦岸奥唐卖俄炸载洛健堂旁宫喝借君禁阴园谋宋避抓荣姑孙逃牙束跳顶"
-    "玉镇雪午练迫爷篇肉嘴馆遍凡础洞卷坦牛宁纸诸训私庄祖丝翻暴森塔默握戏隐熟骨访弱蒙歌"
-    "店鬼软典欲萨伙遭盘爸扩盖弄雄稳忘亿刺拥徒姆杨齐赛趣曲刀床迎冰虚玩析窗醒妻透购替塞"
-    "努休虎扬途侵刑绿兄迅套贸毕唯谷轮库迹尤竞街促延震弃甲伟麻川申缓潜闪售灯针哲络抵朱"
-    "埃抱鼓植纯夏忍页杰筑折郑贝尊吴秀混臣雅振染盛怒舞圆搞狂措姓残秋培迷诚宽宇猛摆梅毁"
-    "伸摩盟末乃悲拍丁赵硬麦蒋操耶阻订彩抽赞魔纷沿喊违妹浪汇币丰蓝殊献桌啦瓦莱援译夺汽"
-    "烧距裁偏符勇触课敬哭懂墙袭召罚侠厅拜巧侧韩冒债曼融惯享戴童犹乘挂奖绍厚纵障讯涉彻"
-    "刊丈爆乌役描洗玛患妙镜唱烦签仙彼弗症仿倾牌陷鸟轰咱菜闭奋庆撤泪茶疾缘播朗杜奶季丹"
-    "狗尾仪偷奔珠虫驻孔宜艾桥淡翼恨繁寒伴叹旦愈潮粮缩罢聚径恰挑袋灰捕徐珍幕映裂泰隔启"
-    "尖忠累炎暂估泛荒偿横拒瑞忆孤鼻闹羊呆厉衡胞零穷舍码赫婆魂灾洪腿胆津俗辩胸晓劲贫仁"
-    "偶辑邦恢赖圈摸仰润堆碰艇稍迟辆废净凶署壁御奉旋冬矿抬蛋晨伏吹鸡倍糊秦盾杯租骑乏隆"
-    "诊奴摄丧污渡旗甘耐凭扎抢绪粗肩梁幻菲皆碎宙叔岩荡综爬荷悉蒂返井壮薄悄扫敏碍殖详迪"
-    "矛霍允幅撒剩凯颗骂赏液番箱贴漫酸郎腰舒眉忧浮辛恋餐吓挺励辞艘键伍峰尺昨黎辈贯侦滑"
-    "券崇扰宪绕趋慈乔阅汗枝拖墨胁插箭腊粉泥氏彭拔骗凤慧媒佩愤扑龄驱惜豪掩兼跃尸肃帕驶"
-    "堡届欣惠册储飘桑闲惨洁踪勃宾频仇磨递邪撞拟滚奏巡颜剂绩贡疯坡瞧截燃焦殿伪柳锁逼颇"
-    "昏劝呈搜勤戒驾漂饮曹朵仔柔俩孟腐幼践籍牧凉牲佳娜浓芳稿竹腹跌逻垂遵脉貌柏狱猜怜惑"
-    "陶兽帐饰贷昌叙躺钢沟寄扶铺邓寿惧询汤盗肥尝匆辉奈扣廷澳嘛董迁凝慰厌脏腾幽怨鞋丢泉"
-    "涌辖躲晋紫艰魏吾慌祝邮吐狠鉴曰械咬邻赤挤弯椅陪割揭韦悟聪雾锋梯猫祥阔誉筹丛牵鸣沈"
-    "阁穆屈旨袖猎臂蛇贺柱抛鼠瑟戈牢逊迈欺吨琴衰瓶恼燕仲诱狼池疼卢仗冠粒遥吕玄尘冯抚浅"
-    "敦纠钻晶岂峡苍喷耗凌敲菌赔涂粹扁亏寂煤熊恭湿循暖糖赋抑秩帽哀宿踏烂袁侯抖夹昆肝擦"
-    "猪炼恒慎搬纽纹玻渔磁铜齿跨押怖漠疲叛遣兹祭醉拳弥斜档稀捷肤疫肿豆削岗晃吞宏癌肚隶"
-    "履涨耀扭坛拨沃绘伐堪仆郭牺歼墓雇廉契拼惩捉覆刷劫嫌瓜歇雕闷乳串娃缴唤赢莲霸桃妥瘦"
-    "搭赴岳嘉舱俊址庞耕锐缝悔邀玲惟斥宅添挖呵讼氧浩羽斤酷掠妖祸侍乙妨贪挣汪尿莉悬唇翰"
-    "仓轨枚盐览傅帅庙芬屏寺胖璃愚滴疏萧姿颤丑劣柯寸扔盯辱匹俱辨饿蜂哦腔郁溃谨糟葛苗肠"
-    "忌溜鸿爵鹏鹰笼丘桂滋聊挡纲肌茨壳痕碗穴膀卓贤卧膜毅锦欠哩函茫昂薛皱夸豫胃舌剥傲拾"
-    "窝睁携陵哼棉晴铃填饲渴吻扮逆脆喘罩卜炉柴愉绳胎蓄眠竭喂傻慕浑奸扇柜悦拦诞饱乾泡贼"
-    "亭夕爹酬儒姻卵氛泄杆挨僧蜜吟猩遂狭肖甜霞驳裕顽於摘矮秒卿畜咽披辅勾盆疆赌塑畏吵囊"
-    "嗯泊肺骤缠冈羞瞪吊贾漏斑涛悠鹿俘锡卑葬铭滩嫁催璇翅盒蛮矣潘歧赐鲍锅廊拆灌勉盲宰佐"
-    "啥胀扯禧辽抹筒棋裤唉朴咐孕誓喉妄拘链驰栏逝窃艳臭纤玑棵趁匠盈翁愁瞬婴孝颈倘浙谅蔽"
-    "畅赠妮莎尉冻跪闯葡後厨鸭颠遮谊圳吁仑辟瘤嫂陀框谭亨钦庸歉芝吼甫衫摊宴嘱衷娇陕矩浦"
-    "讶耸裸碧摧薪淋耻胶屠鹅饥盼脖虹翠崩账萍逢赚撑翔倡绵猴枯巫昭怔渊凑溪蠢禅阐旺寓藤匪"
-    "伞碑挪琼脂谎慨菩萄狮掘抄岭晕逮砍挫僵谜灿媚恳碌谦";
+    "择寻厂睡博勒烟授诺伦岸奥唐卖俄炸载洛健堂旁宫喝借君禁阴园谋宋避抓荣姑孙逃牙束跳顶";
 
-// Traditional forms of the characters above, where they differ.
+// The same characters in their Traditional forms.
 constexpr const char kTraditional[] =
-    "這個們來為國說時會對過發種經麼學現當沒動還進樣開從實軍無與長機關點業將兩間問並應"
-    "戰頭體見產話內給門兒東聲員論處義幾認條氣題爾別變總電數報結務場計資許統區隊決馬書"
-    "則聽卻達強難權設記類據邊張該規萬覺術領確傳師觀讓識帶導爭運飛風聯組濟車親極辦議證"
-    "轉遠單羅愛擊備連調質團價黨華級離況亞請際約復線斷滿視須寫稱嗎輕農裝廣顯標談圖歷醫"
-    "專費號盡較語僅隨選紅響雖勢參眾構節維敵陳態護興驗責營夠嚴續講終緊黃絕項圍織鬥雙紀"
-    "採舉殺蘇訴細願錢網熱屬臉職樂剛狀獨彈創錯蘭試腦預誰陽繼驚傷藥適衛險陸習勞財環納歡"
-    "獲負雲龍樹層衝範異漢簡擔靜積檢靈協佔徵揮勝階審堅媽劉讀壓銀買養懷執亂幫歲優鐵稅藝"
-    "陣腳惡塊頓島戶評寶釋顧貨歐換聞壞討麗監臨艦魚雜誤灣減編測敗夢溫劍漸貴槍樓縣畫遺謝"
-    "魯慮銷鐘詩趕劇損舊錄葉鄉禮婦歸飯額順輸搖脫補謂療澤滅筆鮮詞聖擇尋廠煙諾倫奧賣載宮"
-    "陰園謀榮孫頂鎮練爺館礎寧紙諸訓莊絲戲隱訪軟薩盤擴蓋穩億擁楊齊賽虛購揚綠貿畢輪庫跡"
-    "競棄偉緩潛閃燈針絡純頁傑築鄭貝吳圓殘誠寬擺毀趙麥蔣訂贊紛違匯幣豐藍獻萊譯奪燒觸課"
-    "牆襲罰俠廳側韓債慣猶掛獎紹縱訊徹烏瑪鏡煩簽傾鳥轟閉奮慶淚緣儀蟲駐橋嘆糧縮罷徑啓暫"
-    "償橫憶鬧厲窮捨碼災膽辯曉勁貧輯賴潤遲輛廢淨礦雞騎診攝喪憑搶緒蕩綜壯掃礙詳凱顆罵賞"
-    "貼憂戀嚇勵辭鍵輩貫偵擾憲繞趨喬閱脅臘騙鳳憤撲齡驅躍屍肅駛屆冊儲飄閒慘潔蹤賓頻遞擬"
-    "滾顏劑績貢瘋偽鎖頗勸駕飲倆踐涼濃邏脈獄憐獸帳飾貸敘鋼溝鋪鄧壽懼詢湯盜嘗輝遷厭髒騰"
-    "丟湧轄晉艱郵鑒鄰擠彎韋聰霧鋒貓闊譽籌叢牽鳴閣獵賀拋遜邁噸惱誘盧遙呂塵馮撫淺糾鑽豈"
-    "峽蒼噴賠塗虧濕賦爛夾豬煉恆紐紋漁銅齒茲彌檔膚腫崗隸漲壇撥繪僕犧殲懲悶繳喚贏蓮艙龐"
-    "銳縫訟禍貪掙懸倉軌鹽覽帥廟蕭顫醜餓潰謹腸鴻鵬鷹籠擋綱殼賢臥錦皺誇剝窩睜攜鈴飼爐繩"
-    "餵渾櫃悅攔誕飽賊洩桿狹駁頑輔賭驟纏岡賈濤錫銘灘蠻賜鮑鍋脹遼褲樸鏈馳欄竊艷纖璣嬰頸"
-    "諒暢贈凍闖廚鴨顛誼侖譚欽攤囑嬌陝訝聳恥膠鵝飢賬賺撐綿淵湊禪闡傘瓊謊獅嶺暈謎燦懇謙";
+    "的一是不了人在有我他這個們中來上大為和國地到以說時要就出會可也你對生能而子那得於"
+    "著下自之年過發後作里用道行所然家種事成方多經麼去法學如都同現當沒動面起看定天分還"
+    "進好小部其些主樣理心她本前開但因只從想實日軍者意無力它與長把機十民第公此已工使情"
+    "明性知全三又關點正業外將兩高間由問很最重並物手應戰向頭文體政美相見被利什二等產或"
+    "新己制身果加西斯月話合回特代內信表化老給世位次度門任常先海通教兒原東聲提立及比員"
+    "解水名真論處走義各入幾口認條平系氣題活爾更別打女變四神總何電數安少報才結反受目太"
+    "量再感建務做接必場件計管期市直德資命山金指克許統區保至隊形社便空決治展馬科司五基"
+    "眼書非則聽白卻界達光放強即像難且權思王象完設式色路記南品住告類求據程北邊死張該交"
+    "規萬取拉格望覺術領共確傳師觀清今切院讓識候帶導爭運笑飛風步改收根乾造言聯持組每濟"
+    "車親極林服快辦議往元英士證近失轉夫令准布始怎呢存未遠叫台單影具羅字愛擊流備兵連調"
+    "深商算質團集百需價花黨華城石級整府離況亞請技際約示復病息究線似官火斷精滿支視消越"
+    "器容照須九增研寫稱企八功嗎包片史委乎查輕易早曾除農找裝廣顯吧阿李標談吃圖念六引歷"
+    "首醫局突專費號盡另周較注語僅考落青隨選列武紅響雖推勢參希古眾構房半節土投某案黑維"
+    "革划敵致陳律足態護七興派孩驗責營星夠章音跟志底站嚴巴例防族供效續施留講型料終答緊"
+    "黃絕奇察母京段依批群項故按河米圍江織害鬥雙境客紀採舉殺攻父蘇密低朝友訴止細願千值"
+    "仍男錢破網熱助倒育屬坐帝限船臉職速刻樂否剛威毛狀率甚獨球般普怕彈校苦創假久錯承印"
+    "晚蘭試股拿腦預誰益陽若哪微尼繼送急血驚傷素藥適波夜省初喜衛源食險待述陸習置居勞財"
+    "環排福納歡雷警獲模充負雲停木游龍樹疑層冷洲衝射略範竟句室異激漢村哈策演簡卡罪判擔"
+    "州靜退既衣您宗積余痛檢差富靈協角佔配徵修皮揮勝降階審沈堅善媽劉讀啊超免壓銀買皇養"
+    "伊懷執副亂抗犯追幫宣佛歲航優怪香田鐵控稅左右份穿藝背陣草腳概惡塊頓敢守酒島托央戶"
+    "烈洋哥索胡款靠評版寶座釋景顧弟登貨互付伯慢歐換聞危忙核暗姐介壞討麗良序升監臨亮露"
+    "永呼味野架域沙掉括艦魚雜誤灣吉減編楚肯測敗屋跑夢散溫困劍漸封救貴槍缺樓縣尚毫移娘"
+    "朋畫班智亦耳恩短掌恐遺固席松秘謝魯遇康慮幸均銷鐘詩藏趕劇票損忽巨炮舊端探湖錄葉春"
+    "鄉附吸予禮港雨呀板庭婦歸睛飯額含順輸搖招婚脫補謂督毒油療旅澤材滅逐莫筆亡鮮詞聖擇"
+    "尋廠睡博勒煙授諾倫岸奧唐賣俄炸載洛健堂旁宮喝借君禁陰園謀宋避抓榮姑孫逃牙束跳頂";
 
-// Kanji frequent in Japanese titles and names that neither list above holds.
+// Kanji frequent in Japanese text, titles and names.
 constexpr const char kJapanese[] =
-    "円気毎読発売広町転楽験仕帰悪図週歩黒駅曜昼犬姉涙桜顔祈唄踊闇氷嵐砂浜窓扉泣綺緑鉄"
-    "刃剣姫竜獣蝶咲溶暑曇晩宵暁郷岬峠坂遊戯戦縁絆繋捜覚酔実嘘頼裏赦壊焉霊臆";
+    "日一国人年大十二本中長出三時行見月後前生五間上東四今金九入学高円子外八六下来気小"
+    "七山話女北午百書先名川千水半男西電校語土木聞食車何南万毎白天母火右読友左休父雨会"
+    "同事自社発者地業方新場員立開手力問代明動京目通言理体田主題意不作用度強公持野以思"
+    "家世多正安院心界教文元重近考画海売知道集別物使品計死特私始朝運終台広住真有口少町"
+    "料工建空急止送切転研足究楽起着店病質待試族銀早映親験英医仕去味写字答夜音注帰古歌"
+    "買悪図週室歩風紙黒花春赤青館屋色走秋夏習駅洋旅服夕借曜飲肉貸堂鳥飯勉冬昼茶弟牛魚"
+    "兄犬妹姉漢愛恋夢涙君僕星光桜雪未永遠奇跡約束笑顔希望幸福祈願想奏曲唄舞踊翼羽虹宇"
+    "宙河影闇炎氷雷嵐波砂浜港街灯路傘窓扉鍵声響鳴泣叫微悲寂淋痛優甘美麗綺純紅蒼緑紫黄"
+    "鉄鋼刃剣盾城姫王騎士竜龍神魔鬼獣狼猫蝶華咲散落降積溶消冷温暑寒暖晴曇霧霞陽陰晩宵"
+    "暁黎刻秒瞬季節故郷都市村里島岬峠坂橋線船航還遊戯戦争平和由革命宿因縁絆繋結解放逃"
+    "追探捜求得失忘覚記憶抱擁触感情熱静激烈乱狂酔眠醒幻現実偽嘘誠信頼裏罪罰許赦救助守"
+    "護壊創造焉誕殺魂霊精聖邪善義勇臆弱賢愚";
 
 // Frequent Hangul syllables of Korean text.
 constexpr const char kHangul[] =
@@ -115,13 +102,15 @@ constexpr char32_t kHanFirst = 0x4E00;
 constexpr char32_t kHanLast = 0x9FFF;
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr char32_t kHangulLast = 0xD7A3;
+using HanSet = std::bitset<kHanLast - kHanFirst + 1>;
 
 struct Sets {
-  std::bitset<kHanLast - kHanFirst + 1> han;
+  HanSet han[3];  // indexed by HanLanguage
   std::bitset<kHangulLast - kHangulFirst + 1> hangul;
 };
 
-// Reads the three-byte UTF-8 characters of `text` (all of these lists are in the BMP above U+0800).
+// Calls add() with each three-byte UTF-8 character of `text` (all of these lists are in the BMP
+// above U+0800).
 template <typename Add>
 void ForEachChar(const char* text, Add add) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -135,31 +124,41 @@ void ForEachChar(const char* text, Add add) {
   }
 }
 
-const Sets& GetSets() {
-  static const Sets sets = [] {
-    Sets s;
-    auto addHan = [&s](char32_t cp) {
-      if (cp >= kHanFirst && cp <= kHanLast) s.han.set(cp - kHanFirst);
-    };
-    ForEachChar(kSimplified, addHan);
-    ForEachChar(kTraditional, addHan);
-    ForEachChar(kJapanese, addHan);
-    ForEachChar(kHangul, [&s](char32_t cp) {
-      if (cp >= kHangulFirst && cp <= kHangulLast) s.hangul.set(cp - kHangulFirst);
-    });
-    return s;
-  }();
-  return sets;
+void AddHan(const char* text, HanSet* set) {
+  ForEachChar(text, [set](char32_t cp) {
+    if (cp >= kHanFirst && cp <= kHanLast) set->set(cp - kHanFirst);
+  });
 }
+
+std::once_flag gSetsOnce;
+Sets gStorage;
+const Sets* gSets = nullptr;
 
 }  // namespace
 
-bool IsCommonHan(char32_t cp) {
-  return cp >= kHanFirst && cp <= kHanLast && GetSets().han.test(cp - kHanFirst);
+void EnsureCommonCharacters() {
+  std::call_once(gSetsOnce, [] {
+    Sets& s = gStorage;
+    AddHan(kSimplified, &s.han[static_cast<int>(HanLanguage::kSimplified)]);
+    AddHan(kTraditional, &s.han[static_cast<int>(HanLanguage::kTraditional)]);
+    AddHan(kJapanese, &s.han[static_cast<int>(HanLanguage::kJapanese)]);
+    // Characters that Simplified and Traditional Chinese write alike are mostly written alike in
+    // Japanese too, and as frequent there.
+    s.han[static_cast<int>(HanLanguage::kJapanese)] |=
+        s.han[static_cast<int>(HanLanguage::kSimplified)] & s.han[static_cast<int>(HanLanguage::kTraditional)];
+    ForEachChar(kHangul, [&s](char32_t cp) {
+      if (cp >= kHangulFirst && cp <= kHangulLast) s.hangul.set(cp - kHangulFirst);
+    });
+    gSets = &gStorage;
+  });
+}
+
+bool IsCommonHan(char32_t cp, HanLanguage language) {
+  return cp >= kHanFirst && cp <= kHanLast && gSets->han[static_cast<int>(language)].test(cp - kHanFirst);
 }
 
 bool IsCommonHangul(char32_t cp) {
-  return cp >= kHangulFirst && cp <= kHangulLast && GetSets().hangul.test(cp - kHangulFirst);
+  return cp >= kHangulFirst && cp <= kHangulLast && gSets->hangul.test(cp - kHangulFirst);
 }
 
 }  // namespace encoding

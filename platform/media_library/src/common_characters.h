@@ -4,8 +4,13 @@
 namespace android {
 namespace encoding {
 
-// True for a hanzi/kanji among the most frequent of Simplified or Traditional Chinese or Japanese.
-bool IsCommonHan(char32_t cp);
+enum class HanLanguage { kSimplified, kTraditional, kJapanese };
+
+// Builds the sets; must run (once is enough, any thread) before the queries below.
+void EnsureCommonCharacters();
+
+// True for a hanzi/kanji among the most frequent of the language.
+bool IsCommonHan(char32_t cp, HanLanguage language);
 
 // True for a Hangul syllable among the most frequent of Korean.
 bool IsCommonHangul(char32_t cp);

@@ -1,10 +1,15 @@
 #include "encoding_choice.h"
 
+#include "common_characters.h"
+#include "letters.h"
+
 namespace android {
 namespace encoding {
 
 CodePage ChooseCodePage(const ByteView* values, size_t count) {
   EnsureTables();
+  EnsureLetterTables();
+  EnsureCommonCharacters();
   CodePage best = CodePage::kWindows1252;
   bool found = false;
   float bestScore = 0.0f;

@@ -1,6 +1,7 @@
 #include "letters.h"
 
 #include <array>
+#include <mutex>
 
 namespace android {
 namespace encoding {
@@ -8,10 +9,10 @@ namespace {
 
 bool In(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <= last; }
 
-// Lower-case form of a Latin letter in U+00C0..U+017F (Latin-1 Supplement, Latin Extended-A).
+// Lower-case form of a Latin letter in U+00C0..U+024F.
 char32_t LatinLower(char32_t cp) {
   if (In(cp, 0xC0, 0xDE) && cp != 0xD7) return cp + 0x20;
-  if (cp == 0x130) return 0x130;  // Turkish dotted capital I has no lower-case letter of its own here
+  if (cp == 0x130) return 0x130;  // Turkish dotted capital I: kept apart from ASCII i
   if (cp == 0x178) return 0xFF;
   if (In(cp, 0x100, 0x137) || In(cp, 0x14A, 0x177) || In(cp, 0x218, 0x21B)) return cp | 1;
   if (In(cp, 0x139, 0x148) || In(cp, 0x179, 0x17E)) return (cp & 1) ? cp + 1 : cp;
@@ -21,6 +22,7 @@ char32_t LatinLower(char32_t cp) {
 Case LatinCase(char32_t cp) {
   if (cp == 0xDF || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return Case::kLower;
   if (cp == 0x130 || cp == 0x178) return Case::kUpper;
+  if (cp >= 0x180) return (cp & 1) ? Case::kLower : Case::kUpper;
   return LatinLower(cp) == cp ? Case::kLower : Case::kUpper;
 }
 
@@ -50,8 +52,19 @@ constexpr const char* kAlphabetText[] = {
 };
 constexpr int kAlphabetCount = sizeof(kAlphabetText) / sizeof(kAlphabetText[0]);
 
-// Letters that carry most of the weight in the languages above.
-constexpr const char kCommonLatin[] = "éáíóúöüäèàçñßåøãâêôłśżąęčšžřěőığşæõï";
+// How much each group's languages use their letters: frequent, ordinary; anything else the code
+// page carries is rare for them.
+struct GroupLetters {
+  const char* frequent;
+  const char* ordinary;
+};
+constexpr GroupLetters kGroupLetters[] = {
+    {"éáíóúöüäàèçñåøßù", "æãâêôëïîûìòœõ"},  // windows-1252
+    {"áéíóúöüąęłśćńżčěřšžůýőű", "źťďňäôľđăâîşţ"},  // windows-1250, ISO-8859-2
+    {"çğıöşüİ", "âîû"},  // windows-1254
+};
+
+constexpr const char kLatinVowels[] = "àáâãäåæèéêëìíîïòóôõöøùúûüýÿāăąēĕėęěĩīĭįıōŏőœũūŭůűų";
 
 char32_t NextUtf8(const char*& p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -67,44 +80,6 @@ char32_t NextUtf8(const char*& p) {
     p += 3;
   }
   return cp;
-}
-
-struct LatinData {
-  std::array<char32_t, kLatinLetterCount> letters{};  // lower-case letter of each index
-  int count = 0;
-  uint64_t alphabets[kAlphabetCount] = {};
-  uint64_t common = 0;
-
-  int find(char32_t lower) const {
-    for (int i = 0; i < count; ++i) {
-      if (letters[i] == lower) return i;
-    }
-    return -1;
-  }
-  int add(char32_t lower) {
-    const int i = find(lower);
-    if (i >= 0 || count == kLatinLetterCount) return i;
-    letters[count] = lower;
-    return count++;
-  }
-};
-
-const LatinData& Latin() {
-  static const LatinData data = [] {
-    LatinData d;
-    for (int a = 0; a < kAlphabetCount; ++a) {
-      for (const char* p = kAlphabetText[a]; *p;) {
-        const int i = d.add(NextUtf8(p));
-        if (i >= 0) d.alphabets[a] |= uint64_t{1} << i;
-      }
-    }
-    for (const char* p = kCommonLatin; *p;) {
-      const int i = d.find(NextUtf8(p));
-      if (i >= 0) d.common |= uint64_t{1} << i;
-    }
-    return d;
-  }();
-  return data;
 }
 
 // Russian and Ukrainian letter frequencies, in bands.
@@ -137,10 +112,6 @@ float GreekCommonness(char32_t cp) {
     case 0x386: case 0x3AC: case 0x388: case 0x3AD: case 0x389: case 0x3AE: case 0x38A: case 0x3AF:
     case 0x38C: case 0x3CC: case 0x38E: case 0x3CD: case 0x38F: case 0x3CE:
       return 1.0f;  // vowels with tonos
-    default:
-      break;
-  }
-  switch (lower) {
     case u'α': case u'ε': case u'η': case u'ι': case u'ο': case u'τ': case u'ν': case u'σ':
     case u'ς': case u'ρ':
       return 1.0f;
@@ -154,156 +125,249 @@ float GreekCommonness(char32_t cp) {
   }
 }
 
-}  // namespace
-
-CharInfo Classify(char32_t cp) {
-  if (cp < 0x80) {
-    if ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') {
-      return {CharClass::kAsciiLetter, Script::kLatin, cp <= 'Z' ? Case::kUpper : Case::kLower};
-    }
-    if (cp <= 0x20 || cp == 0x7F) return {CharClass::kSpace, Script::kNone, Case::kNone};
-    return {CharClass::kAsciiOther, Script::kNone, Case::kNone};
-  }
-  if (cp < 0xA0) return {CharClass::kBad, Script::kNone, Case::kNone};
-  if (cp == 0xA0) return {CharClass::kSpace, Script::kNone, Case::kNone};
-  if (cp < 0xC0) {
-    switch (cp) {
-      case 0xA1: case 0xAB: case 0xBB: case 0xBF: case 0xB7: case 0xB0: case 0xA9: case 0xAE:
-        return {CharClass::kPunct, Script::kNone, Case::kNone};
-      default:
-        return {CharClass::kSymbol, Script::kNone, Case::kNone};
-    }
-  }
-  if (cp == 0xD7 || cp == 0xF7) return {CharClass::kSymbol, Script::kNone, Case::kNone};
-  if (cp < 0x250) return {CharClass::kLetter, Script::kLatin, LatinCase(cp)};
-  if (cp < 0x300) return {CharClass::kSymbol, Script::kNone, Case::kNone};  // IPA, modifier letters
-  if (cp < 0x370) return {CharClass::kMark, Script::kNone, Case::kNone};
-  if (cp < 0x400) {
-    if (cp == 0x386 || In(cp, 0x388, 0x38F) || In(cp, 0x391, 0x3AB)) {
-      return {CharClass::kLetter, Script::kGreek, Case::kUpper};
-    }
-    if (In(cp, 0x3AC, 0x3CE) || cp == 0x390) return {CharClass::kLetter, Script::kGreek, Case::kLower};
-    return {CharClass::kSymbol, Script::kNone, Case::kNone};  // tonos, dialytika, Greek punctuation
-  }
-  if (cp < 0x530) {
-    if (In(cp, 0x482, 0x489)) return {CharClass::kSymbol, Script::kNone, Case::kNone};
-    Case c = Case::kLower;
-    if (cp < 0x430) c = Case::kUpper;
-    else if (cp >= 0x460 && (cp & 1) == 0) c = Case::kUpper;
-    return {CharClass::kLetter, Script::kCyrillic, c};
-  }
-  if (In(cp, 0x590, 0x5FF)) {
-    if (In(cp, 0x5D0, 0x5EA) || In(cp, 0x5F0, 0x5F2)) return {CharClass::kLetter, Script::kHebrew, Case::kNone};
-    if (In(cp, 0x591, 0x5C7) && cp != 0x5BE && cp != 0x5C0 && cp != 0x5C3 && cp != 0x5C6) {
-      return {CharClass::kMark, Script::kHebrew, Case::kNone};
-    }
-    return {CharClass::kSymbol, Script::kNone, Case::kNone};
-  }
-  if (In(cp, 0x600, 0x6FF)) {
-    if (cp == 0x60C || cp == 0x61B || cp == 0x61F) return {CharClass::kPunct, Script::kNone, Case::kNone};
-    if (In(cp, 0x64B, 0x652) || cp == 0x670) return {CharClass::kMark, Script::kArabic, Case::kNone};
-    if (In(cp, 0x621, 0x64A) || In(cp, 0x671, 0x6D3)) return {CharClass::kLetter, Script::kArabic, Case::kNone};
-    return {CharClass::kSymbol, Script::kNone, Case::kNone};
-  }
-  if (In(cp, 0xE01, 0xE4E)) {
-    if (cp == 0xE3F) return {CharClass::kSymbol, Script::kNone, Case::kNone};  // baht sign
-    return {CharClass::kLetter, Script::kThai, Case::kNone};
-  }
-  if (In(cp, 0xE4F, 0xE5B)) return {CharClass::kSymbol, Script::kNone, Case::kNone};  // Thai digits, signs
-  if (In(cp, 0x1E00, 0x1EFF)) return {CharClass::kLetter, Script::kLatin, (cp & 1) ? Case::kLower : Case::kUpper};
-  if (In(cp, 0x2000, 0x206F)) {
-    if (In(cp, 0x2010, 0x2015) || In(cp, 0x2018, 0x201F) || cp == 0x2022 || cp == 0x2026 ||
-        cp == 0x2032 || cp == 0x2033 || cp == 0x203B) {
-      return {CharClass::kPunct, Script::kNone, Case::kNone};
-    }
-    if (cp <= 0x200A) return {CharClass::kSpace, Script::kNone, Case::kNone};
-    return {CharClass::kSymbol, Script::kNone, Case::kNone};
-  }
-  if (cp == 0x20AC || cp == 0x2116) return {CharClass::kPunct, Script::kNone, Case::kNone};  // € №
-  if (In(cp, 0x2500, 0x259F)) return {CharClass::kBad, Script::kNone, Case::kNone};  // box drawing, blocks
-  if (In(cp, 0x3000, 0x303F)) {
-    if (cp <= 0x3003 || In(cp, 0x3005, 0x3007) || In(cp, 0x3008, 0x3011) || In(cp, 0x3014, 0x301F)) {
-      return {CharClass::kPunct, Script::kNone, Case::kNone};
-    }
-    return {CharClass::kSymbol, Script::kNone, Case::kNone};
-  }
-  if (In(cp, 0x3041, 0x30FF)) {
-    if (cp == 0x30FB) return {CharClass::kPunct, Script::kNone, Case::kNone};  // katakana middle dot
-    return {CharClass::kLetter, Script::kKana, Case::kNone};
-  }
-  if (In(cp, 0x3400, 0x4DBF) || In(cp, 0x4E00, 0x9FFF) || In(cp, 0xF900, 0xFAFF)) {
-    return {CharClass::kLetter, Script::kHan, Case::kNone};
-  }
-  if (In(cp, 0xAC00, 0xD7A3)) return {CharClass::kLetter, Script::kHangul, Case::kNone};
-  if (In(cp, 0xE000, 0xF8FF)) return {CharClass::kBad, Script::kNone, Case::kNone};  // private use
-  if (In(cp, 0xFF01, 0xFF5E) || In(cp, 0xFFE0, 0xFFE6)) return {CharClass::kPunct, Script::kNone, Case::kNone};
-  if (In(cp, 0xFF61, 0xFF64)) return {CharClass::kPunct, Script::kNone, Case::kNone};
-  if (In(cp, 0xFF65, 0xFF9F)) return {CharClass::kLetter, Script::kHalfwidthKana, Case::kNone};
-  if (cp == 0xFFFD) return {CharClass::kBad, Script::kNone, Case::kNone};
-  if (cp == 0xFFFF) return {CharClass::kLetter, Script::kHan, Case::kNone};  // supplementary: rare
-  return {CharClass::kSymbol, Script::kNone, Case::kNone};
-}
-
-float LetterCommonness(char32_t cp, Script script) {
-  switch (script) {
-    case Script::kLatin: {
-      if (cp < 0x80) return 1.0f;
-      const int i = LatinLetterIndex(cp);
-      if (i < 0) return 0.05f;
-      const uint64_t bit = uint64_t{1} << i;
-      return (Latin().common & bit) ? 1.0f : 0.6f;
-    }
-    case Script::kCyrillic:
-      return CyrillicCommonness(cp);
-    case Script::kGreek:
-      return GreekCommonness(cp);
-    case Script::kHebrew:
-      return In(cp, 0x5D0, 0x5EA) ? 1.0f : 0.1f;
-    case Script::kArabic:
-      if (cp == 0x640) return 0.1f;  // tatweel
-      return In(cp, 0x621, 0x64A) ? 0.9f : 0.4f;
+// Thai consonants, vowels and marks in bands; the obsolete letters ฃ ฅ and the rarely written
+// vowels and signs are rare.
+float ThaiCommonness(char32_t cp) {
+  switch (cp) {
+    case u'ก': case u'ข': case u'ค': case u'ง': case u'จ': case u'ช': case u'ด': case u'ต':
+    case u'ท': case u'น': case u'บ': case u'ป': case u'พ': case u'ม': case u'ย': case u'ร':
+    case u'ล': case u'ว': case u'ส': case u'ห': case u'อ': case u'ะ': case u'ั': case u'า':
+    case u'ำ': case u'ิ': case u'ี': case u'ึ': case u'ื': case u'ุ': case u'ู': case u'เ':
+    case u'แ': case u'โ': case u'ใ': case u'ไ': case u'็': case u'่': case u'้': case u'์':
+      return 1.0f;
+    case u'ฉ': case u'ซ': case u'ญ': case u'ณ': case u'ถ': case u'ธ': case u'ผ': case u'ฝ':
+    case u'ฟ': case u'ภ': case u'ศ': case u'ษ': case u'ฮ': case u'ๆ': case u'๊': case u'๋':
+    case u'ฐ': case u'ฤ': case u'ฆ': case u'ฏ': case u'ฎ': case u'ฑ': case u'ฒ': case u'ฌ':
+      return 0.5f;
     default:
-      return 0.6f;
+      return 0.1f;
   }
 }
 
-bool IsVowel(char32_t cp, Script script) {
-  switch (script) {
-    case Script::kCyrillic:
-      switch (cp) {
-        case u'а': case u'е': case u'ё': case u'и': case u'о': case u'у': case u'ы': case u'э':
-        case u'ю': case u'я': case u'і': case u'ї': case u'є':
-        case u'А': case u'Е': case u'Ё': case u'И': case u'О': case u'У': case u'Ы': case u'Э':
-        case u'Ю': case u'Я': case u'І': case u'Ї': case u'Є':
-          return true;
-        default:
-          return false;
-      }
-    case Script::kGreek: {
-      char32_t lower = In(cp, 0x391, 0x3AB) ? cp + 0x20 : cp;
-      switch (lower) {
-        case u'α': case u'ε': case u'η': case u'ι': case u'ο': case u'υ': case u'ω': case u'ά':
-        case u'έ': case u'ή': case u'ί': case u'ό': case u'ύ': case u'ώ': case u'ϊ': case u'ϋ':
-        case u'ΐ': case u'ΰ': case u'Ά': case u'Έ': case u'Ή': case u'Ί': case u'Ό': case u'Ύ':
-        case u'Ώ':
-          return true;
-        default:
-          return false;
-      }
-    }
+bool IsCyrillicVowel(char32_t cp) {
+  switch (cp) {
+    case u'а': case u'е': case u'ё': case u'и': case u'о': case u'у': case u'ы': case u'э':
+    case u'ю': case u'я': case u'і': case u'ї': case u'є':
+    case u'А': case u'Е': case u'Ё': case u'И': case u'О': case u'У': case u'Ы': case u'Э':
+    case u'Ю': case u'Я': case u'І': case u'Ї': case u'Є':
+      return true;
     default:
       return false;
   }
 }
 
-int LatinLetterIndex(char32_t cp) {
-  if (cp >= 0x250) return -1;
-  return Latin().find(LatinLower(cp));
+bool IsGreekVowel(char32_t cp) {
+  const char32_t lower = In(cp, 0x391, 0x3AB) ? cp + 0x20 : cp;
+  switch (lower) {
+    case u'α': case u'ε': case u'η': case u'ι': case u'ο': case u'υ': case u'ω': case u'ά':
+    case u'έ': case u'ή': case u'ί': case u'ό': case u'ύ': case u'ώ': case u'ϊ': case u'ϋ':
+    case u'ΐ': case u'ΰ': case u'Ά': case u'Έ': case u'Ή': case u'Ί': case u'Ό': case u'Ύ':
+    case u'Ώ':
+      return true;
+    default:
+      return false;
+  }
 }
+
+constexpr CharInfo Info(CharClass cls, Script script = Script::kNone, Case c = Case::kNone) {
+  return CharInfo{cls, script, c, false, -1, 0.0f};
+}
+
+// Classification without the tables, for building them and for code points above them.
+CharInfo ClassifySlow(char32_t cp) {
+  if (cp < 0x80) {
+    if ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') {
+      CharInfo info = Info(CharClass::kAsciiLetter, Script::kLatin, cp <= 'Z' ? Case::kUpper : Case::kLower);
+      const char32_t lower = cp | 0x20;
+      info.vowel = lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u' || lower == 'y';
+      info.commonness = 1.0f;
+      return info;
+    }
+    if (cp <= 0x20 || cp == 0x7F) return Info(CharClass::kSpace);
+    return Info(CharClass::kAsciiOther);
+  }
+  if (cp < 0xA0) return Info(CharClass::kBad);
+  if (cp == 0xA0) return Info(CharClass::kSpace);
+  if (cp < 0xC0) {
+    switch (cp) {
+      case 0xA1: case 0xAB: case 0xBB: case 0xBF: case 0xB7: case 0xB0: case 0xA9: case 0xAE:
+        return Info(CharClass::kPunct);
+      default:
+        return Info(CharClass::kSymbol);
+    }
+  }
+  if (cp == 0xD7 || cp == 0xF7) return Info(CharClass::kSymbol);
+  if (cp < 0x250) return Info(CharClass::kLetter, Script::kLatin, LatinCase(cp));
+  if (cp < 0x300) return Info(CharClass::kSymbol);  // IPA, modifier letters
+  if (cp < 0x370) return Info(CharClass::kMark);
+  if (cp < 0x400) {
+    CharInfo info = Info(CharClass::kSymbol);  // tonos, dialytika, Greek punctuation
+    if (cp == 0x386 || In(cp, 0x388, 0x38F) || In(cp, 0x391, 0x3AB)) {
+      info = Info(CharClass::kLetter, Script::kGreek, Case::kUpper);
+    } else if (In(cp, 0x3AC, 0x3CE) || cp == 0x390) {
+      info = Info(CharClass::kLetter, Script::kGreek, Case::kLower);
+    }
+    if (info.cls == CharClass::kLetter) {
+      info.vowel = IsGreekVowel(cp);
+      info.commonness = GreekCommonness(cp);
+    }
+    return info;
+  }
+  if (cp < 0x530) {
+    if (In(cp, 0x482, 0x489)) return Info(CharClass::kSymbol);
+    Case c = Case::kLower;
+    if (cp < 0x430) c = Case::kUpper;
+    else if (cp >= 0x460 && (cp & 1) == 0) c = Case::kUpper;
+    CharInfo info = Info(CharClass::kLetter, Script::kCyrillic, c);
+    info.vowel = IsCyrillicVowel(cp);
+    info.commonness = CyrillicCommonness(cp);
+    return info;
+  }
+  if (In(cp, 0x590, 0x5FF)) {
+    if (In(cp, 0x5D0, 0x5EA) || In(cp, 0x5F0, 0x5F2)) {
+      CharInfo info = Info(CharClass::kLetter, Script::kHebrew);
+      info.commonness = In(cp, 0x5D0, 0x5EA) ? 1.0f : 0.1f;
+      return info;
+    }
+    if (In(cp, 0x591, 0x5C7) && cp != 0x5BE && cp != 0x5C0 && cp != 0x5C3 && cp != 0x5C6) {
+      return Info(CharClass::kMark, Script::kHebrew);
+    }
+    return Info(CharClass::kSymbol);
+  }
+  if (In(cp, 0x600, 0x6FF)) {
+    if (cp == 0x60C || cp == 0x61B || cp == 0x61F) return Info(CharClass::kPunct);
+    if (In(cp, 0x64B, 0x652) || cp == 0x670) return Info(CharClass::kMark, Script::kArabic);
+    if (In(cp, 0x621, 0x64A) || In(cp, 0x671, 0x6D3)) {
+      CharInfo info = Info(CharClass::kLetter, Script::kArabic);
+      info.commonness = cp == 0x640 ? 0.1f : In(cp, 0x621, 0x64A) ? 1.0f : 0.4f;  // 0x640: tatweel
+      return info;
+    }
+    return Info(CharClass::kSymbol);
+  }
+  if (In(cp, 0xE01, 0xE4E)) {
+    if (cp == 0xE3F) return Info(CharClass::kSymbol);  // baht sign
+    CharInfo info = Info(CharClass::kLetter, Script::kThai);
+    info.commonness = ThaiCommonness(cp);
+    return info;
+  }
+  if (In(cp, 0xE4F, 0xE5B)) return Info(CharClass::kSymbol);  // Thai digits and signs
+  if (In(cp, 0x1E00, 0x1EFF)) {
+    return Info(CharClass::kLetter, Script::kLatin, (cp & 1) ? Case::kLower : Case::kUpper);
+  }
+  if (In(cp, 0x2000, 0x206F)) {
+    if (In(cp, 0x2010, 0x2015) || In(cp, 0x2018, 0x201F) || cp == 0x2022 || cp == 0x2026 ||
+        cp == 0x2032 || cp == 0x2033 || cp == 0x203B) {
+      return Info(CharClass::kPunct);
+    }
+    if (cp <= 0x200A) return Info(CharClass::kSpace);
+    return Info(CharClass::kSymbol);
+  }
+  if (cp == 0x20AC || cp == 0x2116) return Info(CharClass::kPunct);  // € №
+  if (In(cp, 0x2500, 0x259F)) return Info(CharClass::kBad);  // box drawing, blocks
+  if (In(cp, 0x3000, 0x303F)) {
+    if (cp <= 0x3003 || In(cp, 0x3005, 0x3011) || In(cp, 0x3014, 0x301F)) return Info(CharClass::kPunct);
+    return Info(CharClass::kSymbol);
+  }
+  if (In(cp, 0x3041, 0x30FF)) {
+    if (cp == 0x30FB) return Info(CharClass::kPunct);  // katakana middle dot
+    return Info(CharClass::kLetter, Script::kKana);
+  }
+  if (In(cp, 0x3400, 0x4DBF) || In(cp, 0x4E00, 0x9FFF) || In(cp, 0xF900, 0xFAFF)) {
+    return Info(CharClass::kLetter, Script::kHan);
+  }
+  if (In(cp, 0xAC00, 0xD7A3)) return Info(CharClass::kLetter, Script::kHangul);
+  if (In(cp, 0xE000, 0xF8FF)) return Info(CharClass::kBad);  // private use
+  if (In(cp, 0xFF01, 0xFF5E) || In(cp, 0xFFE0, 0xFFE6) || In(cp, 0xFF61, 0xFF64)) {
+    return Info(CharClass::kPunct);
+  }
+  if (In(cp, 0xFF65, 0xFF9F)) return Info(CharClass::kLetter, Script::kHalfwidthKana);
+  if (cp == 0xFFFD) return Info(CharClass::kBad);
+  if (cp == 0xFFFF) return Info(CharClass::kLetter, Script::kHan);  // supplementary: rare
+  return Info(CharClass::kSymbol);
+}
+
+constexpr char32_t kTableSize = 0x530;
+
+struct Tables {
+  std::array<CharInfo, kTableSize> info{};
+  std::array<char32_t, kLatinLetterCount> letters{};  // lower-case letter of each Latin index
+  int letterCount = 0;
+  uint64_t alphabets[kAlphabetCount] = {};
+  float groupCommonness[3][kLatinLetterCount] = {};
+
+  int find(char32_t lower) const {
+    for (int i = 0; i < letterCount; ++i) {
+      if (letters[i] == lower) return i;
+    }
+    return -1;
+  }
+  int add(char32_t lower) {
+    const int i = find(lower);
+    if (i >= 0 || letterCount == kLatinLetterCount) return i;
+    letters[letterCount] = lower;
+    return letterCount++;
+  }
+};
+
+std::once_flag gTablesOnce;
+Tables gStorage;
+const Tables* gTables = nullptr;
+
+void BuildTables(Tables& t) {
+  for (int a = 0; a < kAlphabetCount; ++a) {
+    for (const char* p = kAlphabetText[a]; *p;) {
+      const int i = t.add(NextUtf8(p));
+      if (i >= 0) t.alphabets[a] |= uint64_t{1} << i;
+    }
+  }
+  for (int g = 0; g < 3; ++g) {
+    for (int i = 0; i < kLatinLetterCount; ++i) t.groupCommonness[g][i] = 0.1f;
+  }
+  for (int g = 0; g < 3; ++g) {
+    // Letters of the group's own alphabets that are neither frequent nor ordinary: rare.
+    for (const char* p = kGroupLetters[g].ordinary; *p;) {
+      const int i = t.find(NextUtf8(p));
+      if (i >= 0) t.groupCommonness[g][i] = 0.6f;
+    }
+    for (const char* p = kGroupLetters[g].frequent; *p;) {
+      const int i = t.find(NextUtf8(p));
+      if (i >= 0) t.groupCommonness[g][i] = 1.0f;
+    }
+  }
+  for (char32_t cp = 0; cp < kTableSize; ++cp) {
+    CharInfo info = ClassifySlow(cp);
+    if (info.cls == CharClass::kLetter && info.script == Script::kLatin) {
+      const char32_t lower = LatinLower(cp);
+      info.latinIndex = static_cast<int8_t>(t.find(lower));
+      for (const char* p = kLatinVowels; *p;) {
+        if (NextUtf8(p) == lower) info.vowel = true;
+      }
+    }
+    t.info[cp] = info;
+  }
+}
+
+}  // namespace
+
+void EnsureLetterTables() {
+  std::call_once(gTablesOnce, [] {
+    BuildTables(gStorage);
+    gTables = &gStorage;
+  });
+}
+
+CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifySlow(cp); }
+
+float LatinCommonness(int latinIndex, LatinGroup group) {
+  if (latinIndex < 0) return 0.05f;
+  return gTables->groupCommonness[static_cast<int>(group)][latinIndex];
+}
+
+char32_t LatinLetter(int latinIndex) { return gTables->letters[static_cast<size_t>(latinIndex)]; }
 
 const uint64_t* LatinAlphabets(int* count) {
   *count = kAlphabetCount;
-  return Latin().alphabets;
+  return gTables->alphabets;
 }
 
 }  // namespace encoding

@@ -33,28 +33,33 @@ enum class Script : uint8_t {
 
 enum class Case : uint8_t { kNone, kUpper, kLower };
 
+// The Latin-script language groups whose letters the Latin candidates carry.
+enum class LatinGroup : uint8_t { kWestern, kCentral, kTurkish };
+
 struct CharInfo {
   CharClass cls;
   Script script;
   Case letterCase;
+  bool vowel;          // Latin, Cyrillic and Greek vowels
+  int8_t latinIndex;   // index of a non-ASCII Latin letter (either case), or -1
+  float commonness;    // Cyrillic, Greek, Hebrew, Arabic letters: 1.0 frequent .. 0.05 rare
 };
+
+constexpr int kLatinLetterCount = 64;
+
+// Builds the tables behind the functions below; must run (once is enough, any thread) first.
+void EnsureLetterTables();
 
 CharInfo Classify(char32_t cp);
 
-// How common a letter is in the languages written with its script: 1.0 for the frequent letters,
-// about 0.6 for ordinary ones, near 0 for letters no language of the candidate code pages uses much.
-// Covers Latin, Cyrillic, Greek, Hebrew and Arabic; other scripts are judged elsewhere.
-float LetterCommonness(char32_t cp, Script script);
+// How common a non-ASCII Latin letter is in the languages of one group, 1.0 .. 0.1.
+float LatinCommonness(int latinIndex, LatinGroup group);
 
-// True for a vowel letter of Cyrillic or Greek (either case).
-bool IsVowel(char32_t cp, Script script);
-
-// Index of a non-ASCII Latin letter (either case) in the alphabet table, or -1.
-int LatinLetterIndex(char32_t cp);
-constexpr int kLatinLetterCount = 64;
+// The lower-case form of a Latin letter index's letter, as the alphabet table holds it.
+char32_t LatinLetter(int latinIndex);
 
 // Latin-script languages whose letters the windows-1252/1250/1254 and ISO-8859-2 code pages carry;
-// each is a mask of LatinLetterIndex bits.
+// each is a mask of latinIndex bits.
 const uint64_t* LatinAlphabets(int* count);
 
 }  // namespace encoding

@@ -8,7 +8,7 @@ namespace encoding {
 namespace {
 
 // Weights per byte of the character judged, so that one double-byte character and two single-byte
-// ones weigh the same. Set on the labelled development corpus (see bench/detector).
+// ones weigh the same. Set on the development part of the labelled corpus in bench/detector.
 constexpr float kPunctuation = 0.1f;
 constexpr float kSymbol = -0.5f;
 constexpr float kBad = -3.0f;
@@ -18,23 +18,32 @@ constexpr float kHalfwidthKana = -0.2f;
 
 // Weights per event.
 constexpr float kMixedScripts = -2.0f;      // one word, two scripts
-constexpr float kCaseHump = -1.5f;          // upper case right after lower case, non-ASCII involved
+constexpr float kIrregularCase = -1.5f;     // a word neither lower, upper nor capitalised, non-ASCII
+constexpr float kCjkAgainstLatin = -1.0f;   // a CJK character touching an ASCII letter
 constexpr float kAdjacentAccented = -0.8f;  // two non-ASCII Latin letters in a row
 constexpr float kAllAccented = -1.5f;       // a Latin word of non-ASCII letters only
 constexpr float kUncoveredLatin = -1.0f;    // a Latin letter outside the best-fitting language
+constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII letter and no vowel
+constexpr float kLatinConsonants = -1.0f;   // four consonants in a row, one of them non-ASCII
+constexpr float kLatinVowels = -0.5f;       // three vowels in a row, one of them non-ASCII
+constexpr float kBadInitial = -1.0f;        // a letter no language starts a word with
+constexpr float kLoneDiaeresis = -0.8f;     // ï, which marks a vowel that follows another vowel
+constexpr float kGraveBeforeVowel = -0.8f;  // è, which stands before a consonant or at a word end
+constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter or Greek final sigma mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
 constexpr float kHebrewMissingFinal = -1.0f;  // a word ending in the plain form of a final letter
 constexpr float kLongConsonantRun = -1.0f;  // five consonants in a row (Cyrillic, Greek)
 constexpr float kLongVowelRun = -1.0f;      // three vowels in a row (Cyrillic)
-constexpr float kNoVowel = -0.5f;           // a word of three or more letters without a vowel
+constexpr float kNoVowel = -0.5f;           // a Cyrillic or Greek word of two letters, no vowel
+constexpr float kThaiWithoutVowels = -1.5f; // six Thai letters or more, almost no vowel signs
 constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where Thai cannot have one
 
 // A sample with this many bytes above 0x7F or fewer is weak evidence: CJK and Cyrillic code pages,
 // which read almost any byte pair or byte as letters, must then beat the Latin reading clearly.
 constexpr size_t kWeakEvidenceBytes = 2;
 constexpr float kWeakEvidence = -1.0f;
-constexpr float kDefaultPreference = 0.5f;  // windows-1252, the standard's own ISO-8859-1 extended
+constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
 bool IsNative(Family family, Script script) {
   switch (family) {
@@ -52,54 +61,41 @@ bool IsNative(Family family, Script script) {
   return false;
 }
 
-float HanQuality(Family family, const DecodedChar& c) {
-  const bool common = IsCommonHan(c.cp);
-  if (family == Family::kKorean) return common ? 0.3f : 0.0f;  // hanja: rare in Korean tags
-  if (common) return 1.0f;
-  switch (c.tier) {
-    case Tier::kFirst: return 0.4f;
-    case Tier::kSecond: return 0.15f;
-    default: return 0.0f;
+bool IsCjk(Script s) {
+  return s == Script::kHan || s == Script::kKana || s == Script::kHalfwidthKana || s == Script::kHangul;
+}
+
+HanLanguage HanLanguageOf(CodePage page) {
+  switch (page) {
+    case CodePage::kGb18030: return HanLanguage::kSimplified;
+    case CodePage::kShiftJis:
+    case CodePage::kEucJp: return HanLanguage::kJapanese;
+    default: return HanLanguage::kTraditional;  // Big5; Hanja in Korean text
   }
 }
 
-float NativeLetterQuality(Family family, const DecodedChar& c, Script script) {
-  switch (script) {
-    case Script::kHan:
-      return HanQuality(family, c);
-    case Script::kHangul:
-      if (IsCommonHangul(c.cp)) return 1.0f;
-      return c.tier == Tier::kFirst ? 0.4f : 0.0f;
-    case Script::kKana:
-      // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-      if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
-          c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
-        return 0.3f;
-      }
-      return 1.0f;
-    case Script::kHalfwidthKana:
-      return kHalfwidthKana;
-    case Script::kThai:
-      return 0.8f;
-    default:
-      return LetterCommonness(c.cp, script);
+LatinGroup LatinGroupOf(CodePage page) {
+  switch (page) {
+    case CodePage::kWindows1250:
+    case CodePage::kIso8859_2: return LatinGroup::kCentral;
+    case CodePage::kWindows1254: return LatinGroup::kTurkish;
+    default: return LatinGroup::kWestern;
   }
 }
 
-// The scripts a word may combine: Han, kana and ASCII letters in CJK text; Hangul with ASCII.
-// Everything else in one word is a sign of a wrong code page.
+// The scripts a word may combine: Han, kana and ASCII letters in CJK text; Hangul with ASCII; ASCII
+// with accented Latin. Everything else in one word is a sign of a wrong code page.
 bool CompatibleScripts(unsigned mask) {
   auto bit = [](Script s) { return 1u << static_cast<unsigned>(s); };
-  const unsigned kAscii = bit(Script::kNone);
-  if ((mask & (mask - 1)) == 0) return true;  // one script
-  if ((mask & ~(kAscii | bit(Script::kLatin))) == 0) return true;
-  const unsigned cjk = bit(Script::kHan) | bit(Script::kKana) | bit(Script::kHalfwidthKana) | kAscii;
-  if ((mask & ~cjk) == 0) return true;
-  if ((mask & ~(bit(Script::kHangul) | kAscii)) == 0) return true;
-  return false;
+  const unsigned ascii = bit(Script::kNone);
+  if ((mask & (mask - 1)) == 0) return true;
+  if ((mask & ~(ascii | bit(Script::kLatin))) == 0) return true;
+  if ((mask & ~(bit(Script::kHan) | bit(Script::kKana) | bit(Script::kHalfwidthKana) | ascii)) == 0) return true;
+  return (mask & ~(bit(Script::kHangul) | ascii)) == 0;
 }
 
-bool IsThaiConsonant(char32_t cp) { return cp >= 0xE01 && cp <= 0xE2E; }
+// ฤ and ฦ are vowel letters: they take no marks.
+bool IsThaiConsonant(char32_t cp) { return cp >= 0xE01 && cp <= 0xE2E && cp != 0xE24 && cp != 0xE26; }
 bool IsThaiAboveBelow(char32_t cp) { return cp == 0xE31 || (cp >= 0xE34 && cp <= 0xE3A); }
 bool IsThaiToneMark(char32_t cp) { return cp >= 0xE47 && cp <= 0xE4E; }
 bool IsThaiLeadingVowel(char32_t cp) { return cp >= 0xE40 && cp <= 0xE44; }
@@ -112,10 +108,16 @@ bool HasHebrewFinalForm(char32_t cp) {
   return cp == 0x5DB || cp == 0x5DE || cp == 0x5E0 || cp == 0x5E4 || cp == 0x5E6;
 }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
+// Letters no language of the Latin candidates begins a word with: ğ (Turkish), ð (Icelandic), ß.
+bool IsBadInitial(char32_t cp) { return cp == 0x11E || cp == 0x11F || cp == 0xD0 || cp == 0xF0 || cp == 0xDF; }
+bool IsLoneDiaeresisLetter(char32_t cp) { return cp == 0xEF || cp == 0xCF; }  // ï Ï
+bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
+bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
 class Scorer {
  public:
-  explicit Scorer(CodePage page) : mFamily(Info(page).family) {}
+  explicit Scorer(CodePage page)
+      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinGroup(LatinGroupOf(page)) {}
 
   void add(const DecodedChar& c) {
     if (c.truncated) {  // a character cut by the end of the value: neither for nor against
@@ -154,146 +156,225 @@ class Scorer {
     }
   }
 
-  void endValue() {
-    endWord();
-    mPrevThai = 0;
-  }
+  void endValue() { endWord(); }
 
   float finish(size_t highBytes) {
     endWord();
     if (mFamily == Family::kLatin) mScore += latinCoverage();
-    const bool strongFamily = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
-                              mFamily == Family::kKorean || mFamily == Family::kCyrillic;
-    if (strongFamily && highBytes <= kWeakEvidenceBytes) mScore += kWeakEvidence;
+    if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) mScore += kWeakEvidence;
     return mScore;
   }
 
   void setDefault() { mScore += kDefaultPreference; }
 
  private:
+  float nativeQuality(const DecodedChar& c, const CharInfo& info) const {
+    switch (info.script) {
+      case Script::kLatin:
+        return LatinCommonness(info.latinIndex, mLatinGroup);
+      case Script::kHan: {
+        const bool common = IsCommonHan(c.cp, mHanLanguage);
+        if (mFamily == Family::kKorean) return common ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
+        if (common) return 1.0f;
+        return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
+      }
+      case Script::kHangul:
+        if (IsCommonHangul(c.cp)) return 1.0f;
+        return c.tier == Tier::kFirst ? 0.6f : 0.0f;
+      case Script::kKana:
+        // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
+        if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
+            c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
+          return 0.3f;
+        }
+        return 1.0f;
+      case Script::kHalfwidthKana:
+        return kHalfwidthKana;
+      default:
+        return info.commonness;
+    }
+  }
+
   void letter(const DecodedChar& c, const CharInfo& info, float bytes) {
     const bool ascii = info.cls == CharClass::kAsciiLetter;
-    if (!ascii) {
-      mScore += (IsNative(mFamily, info.script) ? NativeLetterQuality(mFamily, c, info.script)
-                                                : kForeignLetter) * bytes;
-    }
+    if (!ascii) mScore += (IsNative(mFamily, info.script) ? nativeQuality(c, info) : kForeignLetter) * bytes;
     // ASCII letters take the kNone bit: they go with any script in CJK text, with Latin elsewhere.
     mScripts |= 1u << static_cast<unsigned>(ascii ? Script::kNone : info.script);
-    const bool accented = !ascii && info.script == Script::kLatin;
-    if (accented) {
-      ++mAccentedInWord;
-      if (mPrevAccented) mScore += kAdjacentAccented;
-      const int index = LatinLetterIndex(c.cp);
-      if (index >= 0) ++mLatinCounts[index];
-      else ++mLatinUnknown;
+    const Script script = ascii ? Script::kLatin : info.script;
+    if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) mScore += kCjkAgainstLatin;
+
+    const bool accented = !ascii && script == Script::kLatin;
+    if (script == Script::kLatin) latin(c.cp, info, accented);
+    if (info.letterCase == Case::kUpper) {
+      if (mLettersInWord == 0) mFirstUpper = true;
+      ++mUpperInWord;
+    } else if (info.letterCase == Case::kLower) {
+      ++mLowerInWord;
     }
-    if (info.letterCase == Case::kUpper && mPrevLower && (!ascii || !mPrevAscii)) mScore += kCaseHump;
-    if ((info.script == Script::kHebrew || info.script == Script::kGreek) && mPrevFinal) {
-      mScore += kFinalInside;
-    }
-    if (info.script == Script::kThai) thai(c.cp);
-    if (info.script == Script::kCyrillic || info.script == Script::kGreek) {
-      if (IsVowel(c.cp, info.script)) {
-        ++mVowelsInWord;
-        if (++mVowelRun == 3 && info.script == Script::kCyrillic) mScore += kLongVowelRun;
-        mConsonantRun = 0;
-      } else if (c.cp != u'ь' && c.cp != u'Ь' && c.cp != u'ъ' && c.cp != u'Ъ') {
-        if (++mConsonantRun == 5) mScore += kLongConsonantRun;
-        mVowelRun = 0;
-      }
-      ++mVowelScriptLetters;
-    }
+    if (!ascii && info.letterCase != Case::kNone) mCasedNonAscii = true;
+    if ((script == Script::kHebrew || script == Script::kGreek) && mPrevFinal) mScore += kFinalInside;
+    if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) mScore += kInnerTonos;
+    if (script == Script::kThai) thai(c.cp);
+    if (script == Script::kCyrillic || script == Script::kGreek) cyrillicGreek(c.cp, info, script);
 
     ++mLettersInWord;
     mInWord = true;
-    mPrevLower = info.letterCase == Case::kLower;
     mPrevAscii = ascii;
     mPrevAccented = accented;
-    mPrevScript = ascii ? Script::kLatin : info.script;
-    mPrevFinal = (info.script == Script::kHebrew && IsHebrewFinal(c.cp)) || c.cp == kGreekFinalSigma;
+    mPrevScript = script;
+    mPrevFinal = (script == Script::kHebrew && IsHebrewFinal(c.cp)) || c.cp == kGreekFinalSigma;
     mLastLetter = c.cp;
+  }
+
+  void latin(char32_t cp, const CharInfo& info, bool accented) {
+    if (accented) {
+      ++mAccentedInWord;
+      if (mPrevAccented) mScore += kAdjacentAccented;
+      if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
+      else ++mLatinUnknown;
+      if (!mInWord && IsBadInitial(cp)) mScore += kBadInitial;
+      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) mScore += kLoneDiaeresis;
+    }
+    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) mScore += kGraveBeforeVowel;
+    if (info.vowel) {
+      mWordHasVowel = true;
+      if (mLatinConsonants > 0) mLatinConsonants = 0, mConsonantRunAccented = false;
+      ++mLatinVowels;
+      mVowelRunAccented = mVowelRunAccented || accented;
+      if (mLatinVowels == 3 && mVowelRunAccented) mScore += kLatinVowels;
+    } else {
+      if (mLatinVowels > 0) mLatinVowels = 0, mVowelRunAccented = false;
+      ++mLatinConsonants;
+      mConsonantRunAccented = mConsonantRunAccented || accented;
+      if (mLatinConsonants == 4 && mConsonantRunAccented) mScore += kLatinConsonants;
+    }
+    mPrevVowel = info.vowel;
+  }
+
+  static bool IsSign(char32_t cp) { return cp == u'ь' || cp == u'Ь' || cp == u'ъ' || cp == u'Ъ'; }
+
+  void cyrillicGreek(char32_t cp, const CharInfo& info, Script script) {
+    if (info.vowel) {
+      mWordHasVowel = true;
+      if (++mVowelRun == 3 && script == Script::kCyrillic) mScore += kLongVowelRun;
+      mConsonantRun = 0;
+    } else if (!IsSign(cp)) {  // soft and hard signs are neither vowel nor consonant
+      ++mConsonantRun;
+      if (mConsonantRun == 5) mScore += kLongConsonantRun;
+      mVowelRun = 0;
+    }
+    ++mVowelScriptLetters;
   }
 
   // Thai is written consonant-first: vowel and tone marks above and below sit on a consonant (a tone
   // mark also on such a vowel), following vowels come after one, leading vowels before one.
   void thai(char32_t cp) {
+    const char32_t prev = mPrevScript == Script::kThai ? mLastLetter : 0;
+    ++mThaiLetters;
+    if (!IsThaiConsonant(cp)) ++mThaiVowels;
     if (IsThaiAboveBelow(cp)) {
-      if (!IsThaiConsonant(mPrevThai)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev)) mScore += kThaiOrder;
     } else if (IsThaiToneMark(cp)) {
-      if (!IsThaiConsonant(mPrevThai) && !IsThaiAboveBelow(mPrevThai)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev)) mScore += kThaiOrder;
     } else if (IsThaiFollowingVowel(cp)) {
-      if (!IsThaiConsonant(mPrevThai) && !IsThaiAboveBelow(mPrevThai) && !IsThaiToneMark(mPrevThai)) {
-        mScore += kThaiOrder;
-      }
-    } else if (IsThaiConsonant(cp) || cp == 0xE46) {
-      // fine anywhere
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev) && !IsThaiToneMark(prev)) mScore += kThaiOrder;
     }
-    if (IsThaiLeadingVowel(mPrevThai) && !IsThaiConsonant(cp)) mScore += kThaiOrder;
-    mPrevThai = cp;
+    if (IsThaiLeadingVowel(prev) && !IsThaiConsonant(cp)) mScore += kThaiOrder;
   }
 
   void endWord() {
     if (mInWord) {
       if (!CompatibleScripts(mScripts)) mScore += kMixedScripts;
       if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) mScore += kAllAccented;
+      if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) mScore += kLatinNoVowel;
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) mScore += kHebrewFinalAtEnd;
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) mScore += kHebrewMissingFinal;
-      if (mVowelScriptLetters >= 3 && mVowelsInWord == 0) mScore += kNoVowel;
+      if (mVowelScriptLetters >= 2 && !mWordHasVowel) mScore += kNoVowel;
+      if (mThaiLetters >= 6 && mThaiVowels * 6 < mThaiLetters) mScore += kThaiWithoutVowels;
+      const bool regularCase = mUpperInWord == 0 || mLowerInWord == 0 || (mFirstUpper && mUpperInWord == 1);
+      if (mCasedNonAscii && !regularCase) mScore += kIrregularCase;
+      if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) mScore += kThaiOrder;
     }
-    if (IsThaiLeadingVowel(mPrevThai)) mScore += kThaiOrder;
     mInWord = false;
     mScripts = 0;
     mLettersInWord = 0;
     mAccentedInWord = 0;
-    mPrevLower = false;
     mPrevAscii = false;
     mPrevAccented = false;
+    mPrevVowel = false;
     mPrevScript = Script::kNone;
     mPrevFinal = false;
     mLastLetter = 0;
-    mVowelsInWord = 0;
+    mWordHasVowel = false;
     mVowelScriptLetters = 0;
     mVowelRun = 0;
     mConsonantRun = 0;
-    mPrevThai = 0;
+    mLatinVowels = 0;
+    mLatinConsonants = 0;
+    mVowelRunAccented = false;
+    mConsonantRunAccented = false;
+    mUpperInWord = 0;
+    mLowerInWord = 0;
+    mFirstUpper = false;
+    mCasedNonAscii = false;
+    mThaiLetters = 0;
+    mThaiVowels = 0;
   }
 
   // The non-ASCII Latin letters of one tag come from one language, or a few: count the letters the
   // best-fitting language lacks.
   float latinCoverage() const {
     int total = mLatinUnknown;
-    for (int n : mLatinCounts) total += n;
+    uint64_t used = 0;
+    for (int i = 0; i < kLatinLetterCount; ++i) {
+      total += mLatinCounts[i];
+      if (mLatinCounts[i]) used |= uint64_t{1} << i;
+    }
     if (total == 0) return 0.0f;
     int alphabetCount = 0;
     const uint64_t* alphabets = LatinAlphabets(&alphabetCount);
     int best = 0;
     for (int a = 0; a < alphabetCount; ++a) {
-      int covered = 0;
-      for (int i = 0; i < kLatinLetterCount; ++i) {
-        if (alphabets[a] & (uint64_t{1} << i)) covered += mLatinCounts[i];
+      uint64_t covered = alphabets[a] & used;
+      int n = 0;
+      while (covered) {
+        const int i = __builtin_ctzll(covered);
+        n += mLatinCounts[i];
+        covered &= covered - 1;
       }
-      if (covered > best) best = covered;
+      if (n > best) best = n;
     }
     return kUncoveredLatin * static_cast<float>(total - best);
   }
 
   Family mFamily;
+  HanLanguage mHanLanguage;
+  LatinGroup mLatinGroup;
   float mScore = 0.0f;
   bool mInWord = false;
   unsigned mScripts = 0;
   int mLettersInWord = 0;
   int mAccentedInWord = 0;
-  bool mPrevLower = false;
   bool mPrevAscii = false;
   bool mPrevAccented = false;
+  bool mPrevVowel = false;
   Script mPrevScript = Script::kNone;
   bool mPrevFinal = false;
   char32_t mLastLetter = 0;
-  int mVowelsInWord = 0;
+  bool mWordHasVowel = false;
   int mVowelScriptLetters = 0;
   int mVowelRun = 0;
   int mConsonantRun = 0;
-  char32_t mPrevThai = 0;
+  int mLatinVowels = 0;
+  int mLatinConsonants = 0;
+  bool mVowelRunAccented = false;
+  bool mConsonantRunAccented = false;
+  int mUpperInWord = 0;
+  int mLowerInWord = 0;
+  bool mFirstUpper = false;
+  bool mCasedNonAscii = false;
+  int mThaiLetters = 0;
+  int mThaiVowels = 0;
   int mLatinCounts[kLatinLetterCount] = {};
   int mLatinUnknown = 0;
 };
