@@ -146,8 +146,8 @@ void EnsureCommonCharacters() {
     // Japanese too, and as frequent there.
     s.han[static_cast<int>(HanLanguage::kJapanese)] |=
         s.han[static_cast<int>(HanLanguage::kSimplified)] & s.han[static_cast<int>(HanLanguage::kTraditional)];
-    ForEachChar(kHangul, [&s](char32_t cp) {
-      if (cp >= kHangulFirst && cp <= kHangulLast) s.hangul.set(cp - kHangulFirst);
+    ForEachChar(kHangul, [](char32_t cp) {
+      if (cp >= kHangulFirst && cp <= kHangulLast) gStorage.hangul.set(cp - kHangulFirst);
     });
     gSets = &gStorage;
   });

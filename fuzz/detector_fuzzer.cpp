@@ -1,0 +1,101 @@
+// The encoding detector over arbitrary values: the input is split at NUL bytes into values, added in
+// two runs (the second after the first has been converted), and every value handed out must be
+// well-formed UTF-8, no shorter than its input in characters, and unchanged when it was already
+// UTF-8; values of the first run must not change in the second.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media_library/character_encoding_detector.h"
+
+namespace {
+
+// Counts the code points of well-formed UTF-8, or returns -1. Written apart from the detector's own
+// check so that a fault in one is not hidden by the same fault in the other.
+long CountUtf8(const char* s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  long count = 0;
+  while (*p) {
+    const unsigned b = *p;
+    int extra;
+    unsigned cp;
+    if (b < 0x80) { extra = 0; cp = b; }
+    else if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; }
+    else return -1;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return -1;
+      cp = cp << 6 | (p[i] & 0x3F);
+    }
+    const unsigned minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    p += extra + 1;
+    ++count;
+  }
+  return count;
+}
+
+void Check(const android::CharacterEncodingDetector& detector, const std::vector<std::string>& inputs,
+           std::vector<std::string>* outputs) {
+  if (detector.size() != inputs.size()) abort();
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    if (detector.getTag(static_cast<int>(i), &key, &value) != 0 || key == nullptr || value == nullptr) abort();
+    const long chars = CountUtf8(value);
+    if (chars < 0) abort();
+    const long inputChars = CountUtf8(inputs[i].c_str());
+    if (inputChars >= 0 && inputs[i] != value) abort();  // UTF-8 and ASCII stay as they are
+    // Each character takes at most four bytes of input: converting never drops text.
+    if (inputChars < 0 && static_cast<size_t>(chars) * 4 < inputs[i].size()) abort();
+    if (i < outputs->size()) {
+      if ((*outputs)[i] != value) abort();  // converted once, never again
+    } else {
+      outputs->emplace_back(value);
+    }
+  }
+  const char* key = "x";
+  const char* value = "x";
+  if (detector.getTag(static_cast<int>(inputs.size()), &key, &value) == 0) abort();
+  if (detector.getTag(-1, &key, &value) == 0) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const char* const kKeys[] = {"album", "artist", "title", "genre"};
+  std::vector<std::string> values;
+  std::string current;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      values.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(static_cast<char>(data[i]));
+    }
+  }
+  values.push_back(current);
+
+  android::CharacterEncodingDetector detector;
+  std::vector<std::string> added;
+  std::vector<std::string> outputs;
+  // The first half of the values in one run, the rest in a second.
+  const size_t half = values.size() / 2;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i == half) {
+      detector.detectAndConvert();
+      Check(detector, added, &outputs);
+    }
+    detector.addTag(kKeys[i % 4], values[i].c_str());
+    added.push_back(values[i]);
+  }
+  detector.detectAndConvert();
+  Check(detector, added, &outputs);
+  detector.detectAndConvert();
+  Check(detector, added, &outputs);
+  return 0;
+}
