@@ -46,6 +46,7 @@ constexpr unsigned kLeadCount = 0xFF - kLeadFirst;    // leads 0x81..0xFE
 struct Table {
   uint16_t high[128] = {};                 // bytes 0x80..0xFF standing alone
   bool lead[128] = {};                     // byte can start a double-byte character
+  uint64_t undefined[2] = {};              // bytes 0x80..0xFF without a single-byte mapping
   std::unique_ptr<uint16_t[]> pairs;       // [lead - 0x81][trail - 0x40], multi-byte pages only
 };
 
@@ -104,7 +105,10 @@ void BuildTable(CodePage page, Table* table) {
     bytes.push_back('\n');
   }
   std::vector<uint16_t> singles = ConvertSequences(converter, bytes, 128);
-  for (size_t i = 0; i < 128; ++i) table->high[i] = singles[i];
+  for (size_t i = 0; i < 128; ++i) {
+    table->high[i] = singles[i];
+    if (singles[i] == kInvalid) table->undefined[i / 64] |= uint64_t{1} << (i % 64);
+  }
 
   if (info.multiByte) {
     table->pairs.reset(new uint16_t[kLeadCount * kTrailCount]());
@@ -168,6 +172,26 @@ Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
       return Tier::kNone;
   }
 }
+
+}  // namespace
+
+bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]) {
+  if (Info(a).multiByte || Info(b).multiByte) return false;
+  const Table& ta = Tables()[static_cast<size_t>(a)];
+  const Table& tb = Tables()[static_cast<size_t>(b)];
+  for (unsigned i = 0; i < 128; ++i) {
+    if ((present[i / 64] >> (i % 64) & 1) && ta.high[i] != tb.high[i]) return false;
+  }
+  return true;
+}
+
+bool CanDecodeAlone(CodePage page, const uint64_t present[2]) {
+  if (Info(page).multiByte) return true;  // decided by DecodeChar
+  const Table& table = Tables()[static_cast<size_t>(page)];
+  return (present[0] & table.undefined[0]) == 0 && (present[1] & table.undefined[1]) == 0;
+}
+
+namespace {
 
 DecodedChar Valid(char32_t cp, uint8_t length, Tier tier = Tier::kNone) {
   return DecodedChar{cp, length, tier, true, false};

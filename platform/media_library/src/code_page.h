@@ -60,6 +60,13 @@ struct DecodedChar {
 // invalid. Supplementary characters (GB18030 four-byte forms) come back as U+FFFF: valid, rare.
 DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size);
 
+// For a single-byte code page: false when one of the bytes 0x80..0xFF marked in `present` (bit
+// b - 0x80) has no character, so that the page is ruled out without decoding. Multi-byte pages: true.
+bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
+
+// True when two single-byte code pages map every byte marked in `present` alike.
+bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
+
 // Builds every code page's table if not yet done; thread-safe. Must run before DecodeChar.
 void EnsureTables();
 

@@ -9,8 +9,9 @@ enum class HanLanguage { kSimplified, kTraditional, kJapanese };
 // Builds the sets; must run (once is enough, any thread) before the queries below.
 void EnsureCommonCharacters();
 
-// True for a hanzi/kanji among the most frequent of the language.
-bool IsCommonHan(char32_t cp, HanLanguage language);
+// 2 for a hanzi/kanji among the thousand or so most frequent of the language, 1 for one among the
+// next thousand, else 0.
+int HanFrequency(char32_t cp, HanLanguage language);
 
 // True for a Hangul syllable among the most frequent of Korean.
 bool IsCommonHangul(char32_t cp);

@@ -125,10 +125,12 @@ float GreekCommonness(char32_t cp) {
   }
 }
 
-// Thai consonants, vowels and marks in bands; the obsolete letters ฃ ฅ and the rarely written
-// vowels and signs are rare.
+// Thai consonants, vowels and marks in bands; the rarely written vowels and signs are rare, and the
+// obsolete letters ฃ and ฦ count against the reading.
 float ThaiCommonness(char32_t cp) {
   switch (cp) {
+    case u'ฃ': case u'ฦ':
+      return -0.5f;
     case u'ก': case u'ข': case u'ค': case u'ง': case u'จ': case u'ช': case u'ด': case u'ต':
     case u'ท': case u'น': case u'บ': case u'ป': case u'พ': case u'ม': case u'ย': case u'ร':
     case u'ล': case u'ว': case u'ส': case u'ห': case u'อ': case u'ะ': case u'ั': case u'า':
@@ -139,6 +141,22 @@ float ThaiCommonness(char32_t cp) {
     case u'ฟ': case u'ภ': case u'ศ': case u'ษ': case u'ฮ': case u'ๆ': case u'๊': case u'๋':
     case u'ฐ': case u'ฤ': case u'ฆ': case u'ฏ': case u'ฎ': case u'ฑ': case u'ฒ': case u'ฌ':
       return 0.5f;
+    default:
+      return 0.1f;
+  }
+}
+
+// Arabic letter frequencies in bands; tatweel and the letters of Persian and Urdu are rare.
+float ArabicCommonness(char32_t cp) {
+  switch (cp) {
+    case u'ا': case u'ل': case u'ي': case u'م': case u'و': case u'ن': case u'ه': case u'ر':
+    case u'ب': case u'ت': case u'ع': case u'د': case u'ك': case u'ف': case u'ق': case u'س':
+    case u'ة': case u'أ': case u'ح':
+      return 1.0f;
+    case u'إ': case u'ج': case u'ش': case u'ص': case u'خ': case u'ط': case u'ز': case u'ذ':
+    case u'ث': case u'ض': case u'غ': case u'ى': case u'ء': case u'آ': case u'ئ': case u'ؤ':
+    case u'ظ':
+      return 0.6f;
     default:
       return 0.1f;
   }
@@ -171,6 +189,19 @@ bool IsGreekVowel(char32_t cp) {
 
 constexpr CharInfo Info(CharClass cls, Script script = Script::kNone, Case c = Case::kNone) {
   return CharInfo{cls, script, c, false, -1, 0.0f};
+}
+
+CharInfo ClassifySlow(char32_t cp);
+
+// Classification of the code points above the table, CJK first: they are most of them.
+CharInfo ClassifyHigh(char32_t cp) {
+  if (In(cp, 0x4E00, 0x9FFF)) return Info(CharClass::kLetter, Script::kHan);
+  if (In(cp, 0xAC00, 0xD7A3)) return Info(CharClass::kLetter, Script::kHangul);
+  if (In(cp, 0x3041, 0x30FF)) {
+    if (cp == 0x30FB) return Info(CharClass::kPunct);  // katakana middle dot
+    return Info(CharClass::kLetter, Script::kKana);
+  }
+  return ClassifySlow(cp);
 }
 
 // Classification without the tables, for building them and for code points above them.
@@ -239,7 +270,7 @@ CharInfo ClassifySlow(char32_t cp) {
     if (In(cp, 0x64B, 0x652) || cp == 0x670) return Info(CharClass::kMark, Script::kArabic);
     if (In(cp, 0x621, 0x64A) || In(cp, 0x671, 0x6D3)) {
       CharInfo info = Info(CharClass::kLetter, Script::kArabic);
-      info.commonness = cp == 0x640 ? 0.1f : In(cp, 0x621, 0x64A) ? 1.0f : 0.4f;  // 0x640: tatweel
+      info.commonness = ArabicCommonness(cp);
       return info;
     }
     return Info(CharClass::kSymbol);
@@ -286,7 +317,7 @@ CharInfo ClassifySlow(char32_t cp) {
   return Info(CharClass::kSymbol);
 }
 
-constexpr char32_t kTableSize = 0x530;
+constexpr char32_t kTableSize = 0xE80;  // through Thai
 
 struct Tables {
   std::array<CharInfo, kTableSize> info{};
@@ -356,7 +387,7 @@ void EnsureLetterTables() {
   });
 }
 
-CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifySlow(cp); }
+CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifyHigh(cp); }
 
 float LatinCommonness(int latinIndex, LatinGroup group) {
   if (latinIndex < 0) return 0.05f;

@@ -30,13 +30,13 @@ constexpr float kBadInitial = -1.0f;        // a letter no language starts a wor
 constexpr float kLoneDiaeresis = -0.8f;     // ï, which marks a vowel that follows another vowel
 constexpr float kGraveBeforeVowel = -0.8f;  // è, which stands before a consonant or at a word end
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
-constexpr float kFinalInside = -1.5f;       // Hebrew final letter or Greek final sigma mid-word
+constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
 constexpr float kHebrewMissingFinal = -1.0f;  // a word ending in the plain form of a final letter
 constexpr float kLongConsonantRun = -1.0f;  // five consonants in a row (Cyrillic, Greek)
 constexpr float kLongVowelRun = -1.0f;      // three vowels in a row (Cyrillic)
 constexpr float kNoVowel = -0.5f;           // a Cyrillic or Greek word of two letters, no vowel
-constexpr float kThaiWithoutVowels = -1.5f; // six Thai letters or more, almost no vowel signs
+constexpr float kThaiWithoutVowels = -1.0f; // per Thai letter past three for each vowel sign lacking
 constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where Thai cannot have one
 
 // A sample with this many bytes above 0x7F or fewer is weak evidence: CJK and Cyrillic code pages,
@@ -108,6 +108,7 @@ bool HasHebrewFinalForm(char32_t cp) {
   return cp == 0x5DB || cp == 0x5DE || cp == 0x5E0 || cp == 0x5E4 || cp == 0x5E6;
 }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
+constexpr char32_t kArabicTehMarbuta = 0x629;
 // Letters no language of the Latin candidates begins a word with: ğ (Turkish), ð (Icelandic), ß.
 bool IsBadInitial(char32_t cp) { return cp == 0x11E || cp == 0x11F || cp == 0xD0 || cp == 0xF0 || cp == 0xDF; }
 bool IsLoneDiaeresisLetter(char32_t cp) { return cp == 0xEF || cp == 0xCF; }  // ï Ï
@@ -173,9 +174,10 @@ class Scorer {
       case Script::kLatin:
         return LatinCommonness(info.latinIndex, mLatinGroup);
       case Script::kHan: {
-        const bool common = IsCommonHan(c.cp, mHanLanguage);
-        if (mFamily == Family::kKorean) return common ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
-        if (common) return 1.0f;
+        const int frequency = HanFrequency(c.cp, mHanLanguage);
+        if (mFamily == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
+        if (frequency == 2) return 1.0f;
+        if (frequency == 1) return 0.6f;
         return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
       }
       case Script::kHangul:
@@ -212,7 +214,9 @@ class Scorer {
       ++mLowerInWord;
     }
     if (!ascii && info.letterCase != Case::kNone) mCasedNonAscii = true;
-    if ((script == Script::kHebrew || script == Script::kGreek) && mPrevFinal) mScore += kFinalInside;
+    if ((script == Script::kHebrew || script == Script::kGreek || script == Script::kArabic) && mPrevFinal) {
+      mScore += kFinalInside;
+    }
     if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) mScore += kInnerTonos;
     if (script == Script::kThai) thai(c.cp);
     if (script == Script::kCyrillic || script == Script::kGreek) cyrillicGreek(c.cp, info, script);
@@ -222,7 +226,8 @@ class Scorer {
     mPrevAscii = ascii;
     mPrevAccented = accented;
     mPrevScript = script;
-    mPrevFinal = (script == Script::kHebrew && IsHebrewFinal(c.cp)) || c.cp == kGreekFinalSigma;
+    mPrevFinal = (script == Script::kHebrew && IsHebrewFinal(c.cp)) || c.cp == kGreekFinalSigma ||
+                 c.cp == kArabicTehMarbuta;
     mLastLetter = c.cp;
   }
 
@@ -290,7 +295,10 @@ class Scorer {
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) mScore += kHebrewFinalAtEnd;
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) mScore += kHebrewMissingFinal;
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) mScore += kNoVowel;
-      if (mThaiLetters >= 6 && mThaiVowels * 6 < mThaiLetters) mScore += kThaiWithoutVowels;
+      // Thai spells most syllables with a vowel sign: about one letter in three is one.
+      if (mThaiLetters > 3 + 3 * mThaiVowels) {
+        mScore += kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels);
+      }
       const bool regularCase = mUpperInWord == 0 || mLowerInWord == 0 || (mFirstUpper && mUpperInWord == 1);
       if (mCasedNonAscii && !regularCase) mScore += kIrregularCase;
       if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) mScore += kThaiOrder;
