@@ -31,7 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kId3v1FieldBytes = 30;
-constexpr int kTimingRounds = 20;
+constexpr int kTimingPasses = 7;  // time is the best pass: the least disturbed by other load
+constexpr int kTimingRounds = 4;  // rounds over every sample in one pass
 
 struct Tag {
   std::string language;
@@ -319,35 +320,40 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Time per tag: every sample, kTimingRounds times, per method.
+  // Time per tag: every sample, kTimingRounds times per pass, per method; the best pass counts.
   double microsPerTag[3];
+  size_t sink = 0;
   for (int m = 0; m < 3; ++m) {
-    const auto start = Clock::now();
-    size_t sink = 0;
-    for (int r = 0; r < kTimingRounds; ++r) {
-      for (const Sample& s : samples) {
-        const std::vector<std::string> got =
-            m == 0 ? RunDetector(s) : m == 1 ? RunIcuDetector(s) : RunWindows1252(s);
-        sink += got.size();
+    microsPerTag[m] = 1e30;
+    for (int pass = 0; pass < kTimingPasses; ++pass) {
+      const auto start = Clock::now();
+      for (int r = 0; r < kTimingRounds; ++r) {
+        for (const Sample& s : samples) {
+          sink += (m == 0 ? RunDetector(s) : m == 1 ? RunIcuDetector(s) : RunWindows1252(s)).size();
+        }
       }
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      microsPerTag[m] = std::min(microsPerTag[m], us / (static_cast<double>(samples.size()) * kTimingRounds));
     }
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    microsPerTag[m] = us / (static_cast<double>(samples.size()) * kTimingRounds) + 0.0 * static_cast<double>(sink);
   }
 
   // ASCII and UTF-8 tags: the corpus as written (UTF-8), through the detector.
   const uint64_t callsBefore = android::encoding::IcuCallCount();
-  const auto utf8Start = Clock::now();
-  for (int r = 0; r < kTimingRounds; ++r) {
-    for (const Tag& tag : tags) {
-      Sample s;
-      s.bytes = tag.values;
-      RunDetector(s);
+  double utf8Us = 1e30;
+  for (int pass = 0; pass < kTimingPasses; ++pass) {
+    const auto utf8Start = Clock::now();
+    for (int r = 0; r < kTimingRounds; ++r) {
+      for (const Tag& tag : tags) {
+        Sample s;
+        s.bytes = tag.values;
+        sink += RunDetector(s).size();
+      }
     }
+    utf8Us = std::min(utf8Us, std::chrono::duration<double, std::micro>(Clock::now() - utf8Start).count() /
+                                  (static_cast<double>(tags.size()) * kTimingRounds));
   }
-  const double utf8Us = std::chrono::duration<double, std::micro>(Clock::now() - utf8Start).count() /
-                        (static_cast<double>(tags.size()) * kTimingRounds);
   const uint64_t utf8Calls = android::encoding::IcuCallCount() - callsBefore;
+  const size_t utf8Runs = tags.size() * kTimingRounds * kTimingPasses;
 
   printf("Corpus: %zu tags (%zu held out), %zu samples with legacy bytes, %d tag/code page pairs "
          "skipped (a character the code page lacks)\n\n", tags.size(), heldOut.size(), samples.size(),
@@ -363,12 +369,12 @@ int main(int argc, char** argv) {
   }
   printf("Western European (windows-1252) tags read as a non-Latin code page: %d of %d\n", westernNonLatin,
          westernTotal);
-  printf("Time per legacy tag (whole cycle, %d rounds): ours %.2f us, ucsdet %.2f us, cp1252 %.2f us\n",
-         kTimingRounds, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
+  printf("Time per legacy tag (whole cycle: make, add, convert, read; best of %d passes): ours %.2f us, "
+         "ucsdet %.2f us, cp1252 %.2f us\n", kTimingPasses, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
   printf("First legacy run of the process (builds the decoding tables): %.0f us\n", firstRunUs);
-  printf("ASCII/UTF-8 tags: %.2f us per tag, %llu ICU calls over %zu runs\n", utf8Us,
-         static_cast<unsigned long long>(utf8Calls), tags.size() * kTimingRounds);
+  printf("ASCII/UTF-8 tags (the corpus as written): %.2f us per tag, %llu ICU calls over %zu runs\n", utf8Us,
+         static_cast<unsigned long long>(utf8Calls), utf8Runs);
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
   ucsdet_close(gIcuDetector);
-  return 0;
+  return sink == 0 ? 1 : 0;
 }

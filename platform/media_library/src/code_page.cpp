@@ -50,10 +50,8 @@ struct Table {
   std::unique_ptr<uint16_t[]> pairs;       // [lead - 0x81][trail - 0x40], multi-byte pages only
 };
 
-std::array<Table, kCodePageCount>& Tables() {
-  static std::array<Table, kCodePageCount> tables;
-  return tables;
-}
+std::array<Table, kCodePageCount> gTables;
+std::array<Table, kCodePageCount>& Tables() { return gTables; }
 
 // Marks every undecodable sequence with U+FFFF, which no candidate maps to, so that a whole table can
 // be read in one conversion.

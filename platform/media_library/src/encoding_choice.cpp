@@ -11,26 +11,33 @@ CodePage ChooseCodePage(const ByteView* values, size_t count) {
   EnsureLetterTables();
   EnsureCommonCharacters();
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur in the sample
+  size_t highBytes = 0;
   for (size_t v = 0; v < count; ++v) {
     for (size_t i = 0; i < values[v].size; ++i) {
       const unsigned b = values[v].data[i];
-      if (b >= 0x80) present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+      if (b < 0x80) continue;
+      present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+      ++highBytes;
     }
   }
   CodePage best = CodePage::kWindows1252;
   bool found = false;
   float bestScore = 0.0f;
-  for (size_t i = 0; i < kCodePageCount; ++i) {
+  // The multi-byte pages first: they fail fast on text that is not theirs, and when the text is
+  // theirs their score lets the single-byte readings stop early. Ties still go to the earlier page
+  // of the list (windows-1252 first).
+  constexpr size_t kFirstMultiByte = static_cast<size_t>(CodePage::kGb18030);
+  for (size_t n = 0; n < kCodePageCount; ++n) {
+    const size_t i = (kFirstMultiByte + n) % kCodePageCount;
     const CodePage page = static_cast<CodePage>(i);
     if (!CanDecodeAlone(page, present)) continue;
     // KOI8-U after KOI8-R, ISO-8859-2 after windows-1250, ISO-8859-7 after windows-1253: where the
     // sample's bytes read alike, the later page scores the same and loses the tie anyway.
     const bool variant = page == CodePage::kIso8859_2 || page == CodePage::kKoi8U || page == CodePage::kIso8859_7;
     if (variant && SameSingleBytes(static_cast<CodePage>(i - 1), page, present)) continue;
-    const Judgement j = Judge(page, values, count);
+    const Judgement j = Judge(page, values, count, highBytes, found ? bestScore : -1e30f);
     if (!j.decodable) continue;
-    // Ties go to the earlier code page: windows-1252 first, then the other Latin ones.
-    if (!found || j.score > bestScore) {
+    if (!found || j.score > bestScore || (j.score == bestScore && page < best)) {
       best = page;
       bestScore = j.score;
       found = true;

@@ -45,6 +45,10 @@ constexpr size_t kWeakEvidenceBytes = 2;
 constexpr float kWeakEvidence = -1.0f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
+// Nothing gains more than this per byte above 0x7F still to come (a frequent letter, and half of a
+// Hebrew final-letter bonus), nor more than kDefaultPreference once: the bound for stopping early.
+constexpr float kMaxGainPerHighByte = 1.25f;
+
 bool IsNative(Family family, Script script) {
   switch (family) {
     case Family::kLatin: return script == Script::kLatin;
@@ -167,6 +171,7 @@ class Scorer {
   }
 
   void setDefault() { mScore += kDefaultPreference; }
+  float score() const { return mScore; }
 
  private:
   float nativeQuality(const DecodedChar& c, const CharInfo& info) const {
@@ -389,29 +394,33 @@ class Scorer {
 
 }  // namespace
 
-Judgement Judge(CodePage page, const ByteView* values, size_t count) {
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor) {
   Scorer scorer(page);
-  size_t highBytes = 0;
+  if (page == CodePage::kWindows1252) scorer.setDefault();
+  size_t left = highBytes;  // bytes above 0x7F not yet judged
+  const float reserve = kDefaultPreference;
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
-    size_t left = values[v].size;
-    while (left > 0) {
+    size_t size = values[v].size;
+    while (size > 0) {
       if (*p < 0x80) {
         scorer.add(DecodedChar{*p, 1, Tier::kNone, true, false});
         ++p;
-        --left;
+        --size;
         continue;
       }
-      const DecodedChar c = DecodeChar(page, p, left);
+      const DecodedChar c = DecodeChar(page, p, size);
       if (!c.valid) return Judgement{false, 0.0f};
-      for (size_t i = 0; i < c.length; ++i) highBytes += p[i] >= 0x80 ? 1 : 0;
+      for (size_t i = 0; i < c.length; ++i) left -= p[i] >> 7;
       scorer.add(c);
+      if (scorer.score() + static_cast<float>(left) * kMaxGainPerHighByte + reserve < floor) {
+        return Judgement{false, 0.0f};
+      }
       p += c.length;
-      left -= c.length;
+      size -= c.length;
     }
     scorer.endValue();
   }
-  if (page == CodePage::kWindows1252) scorer.setDefault();
   return Judgement{true, scorer.finish(highBytes)};
 }
 
