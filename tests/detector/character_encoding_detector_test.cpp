@@ -92,7 +92,10 @@ const TagCase kPolicyCases[] = {
      {u8"Czesław Niemen", u8"Dziwny jest ten świat", u8"Sen o Warszawie"}},
     {"windows-1252", {"\xC9" "dith Piaf", "Non, je ne regrette rien", "La Vie en rose"},
      {u8"Édith Piaf", u8"Non, je ne regrette rien", u8"La Vie en rose"}},
+    // One or two bytes above 0x7F are weak evidence: windows-1252 unless another reading is clearly
+    // better.
     {"one accented letter stays Latin", {"Bj\xF6rk", "Homogenic"}, {u8"Björk", "Homogenic"}},
+    {"two accented letters stay Latin", {"Caf\xE9 del Mar", "\xC9t\xE9"}, {u8"Café del Mar", u8"Été"}},
     {"ASCII artist, GBK title", {"Jay Chou", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {"Jay Chou", u8"七里香"}},
     {"UTF-8 value beside legacy values", {u8"周杰伦", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"周杰伦", u8"七里香"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
@@ -152,6 +155,14 @@ TEST(CharacterEncodingDetector, ConvertsValuesOnlyOnce) {
   EXPECT_EQ(again, first);
   EXPECT_STREQ(again, u8"周杰伦");
   EXPECT_STREQ(second, u8"Björk");
+
+  detector.addTag("album", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");  // windows-1251
+  detector.detectAndConvert();
+  const char* third = nullptr;
+  ASSERT_EQ(detector.getTag(2, &name, &third), 0);
+  EXPECT_STREQ(third, u8"Группа крови");
+  ASSERT_EQ(detector.getTag(1, &name, &again), 0);
+  EXPECT_STREQ(again, u8"Björk");
 }
 
 TEST(CharacterEncodingDetector, KeepsOrderKeysAndStringsAcrossAdds) {

@@ -394,8 +394,6 @@ float LatinCommonness(int latinIndex, LatinGroup group) {
   return gTables->groupCommonness[static_cast<int>(group)][latinIndex];
 }
 
-char32_t LatinLetter(int latinIndex) { return gTables->letters[static_cast<size_t>(latinIndex)]; }
-
 const uint64_t* LatinAlphabets(int* count) {
   *count = kAlphabetCount;
   return gTables->alphabets;

@@ -55,9 +55,6 @@ CharInfo Classify(char32_t cp);
 // How common a non-ASCII Latin letter is in the languages of one group, 1.0 .. 0.1.
 float LatinCommonness(int latinIndex, LatinGroup group);
 
-// The lower-case form of a Latin letter index's letter, as the alphabet table holds it.
-char32_t LatinLetter(int latinIndex);
-
 // Latin-script languages whose letters the windows-1252/1250/1254 and ISO-8859-2 code pages carry;
 // each is a mask of latinIndex bits.
 const uint64_t* LatinAlphabets(int* count);

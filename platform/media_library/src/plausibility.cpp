@@ -39,14 +39,16 @@ constexpr float kNoVowel = -0.5f;           // a Cyrillic or Greek word of two l
 constexpr float kThaiWithoutVowels = -1.0f; // per Thai letter past three for each vowel sign lacking
 constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where Thai cannot have one
 
-// A sample with this many bytes above 0x7F or fewer is weak evidence: CJK and Cyrillic code pages,
-// which read almost any byte pair or byte as letters, must then beat the Latin reading clearly.
+// A sample with this many bytes above 0x7F or fewer is weak evidence: the non-Latin code pages, CJK
+// and Cyrillic above all, read almost any byte pair or byte as letters, and must then beat the Latin
+// reading clearly.
 constexpr size_t kWeakEvidenceBytes = 2;
 constexpr float kWeakEvidence = -1.0f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
 // Nothing gains more than this per byte above 0x7F still to come (a frequent letter, and half of a
-// Hebrew final-letter bonus), nor more than kDefaultPreference once: the bound for stopping early.
+// Hebrew final-letter bonus, which needs two letters), plus the bonus of the word in progress: the
+// bound for stopping early.
 constexpr float kMaxGainPerHighByte = 1.25f;
 
 bool IsNative(Family family, Script script) {
@@ -248,12 +250,14 @@ class Scorer {
     if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) mScore += kGraveBeforeVowel;
     if (info.vowel) {
       mWordHasVowel = true;
-      if (mLatinConsonants > 0) mLatinConsonants = 0, mConsonantRunAccented = false;
+      mLatinConsonants = 0;
+      mConsonantRunAccented = false;
       ++mLatinVowels;
       mVowelRunAccented = mVowelRunAccented || accented;
       if (mLatinVowels == 3 && mVowelRunAccented) mScore += kLatinVowels;
     } else {
-      if (mLatinVowels > 0) mLatinVowels = 0, mVowelRunAccented = false;
+      mLatinVowels = 0;
+      mVowelRunAccented = false;
       ++mLatinConsonants;
       mConsonantRunAccented = mConsonantRunAccented || accented;
       if (mLatinConsonants == 4 && mConsonantRunAccented) mScore += kLatinConsonants;
@@ -398,7 +402,7 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
   Scorer scorer(page);
   if (page == CodePage::kWindows1252) scorer.setDefault();
   size_t left = highBytes;  // bytes above 0x7F not yet judged
-  const float reserve = kDefaultPreference;
+  const float reserve = kHebrewFinalAtEnd;
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
