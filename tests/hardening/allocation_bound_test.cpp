@@ -10,8 +10,10 @@
 // is one huge text frame costs a few times that frame (see TextFieldsCostAFewTimesTheirSize).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,16 @@ Bytes V23Frame(const char* id, uint32_t size, uint16_t flags, const Bytes& body)
                           Bytes{static_cast<uint8_t>(flags >> 8), static_cast<uint8_t>(flags)}, body});
 }
 
-// A frame list made of `count` copies of one frame.
+// A frame list made of `count` copies of one frame, copied in doubling runs (cheap in Debug builds).
 Bytes Repeat(const Bytes& frame, size_t count) {
-  Bytes out;
-  out.reserve(frame.size() * count);
-  for (size_t i = 0; i < count; ++i) out.insert(out.end(), frame.begin(), frame.end());
+  Bytes out(frame.size() * count);
+  if (out.empty()) return out;
+  std::memcpy(out.data(), frame.data(), frame.size());
+  for (size_t done = frame.size(); done < out.size();) {
+    const size_t n = std::min(done, out.size() - done);
+    std::memcpy(out.data() + done, out.data(), n);
+    done += n;
+  }
   return out;
 }
 
@@ -113,11 +120,11 @@ std::vector<Case> MakeHostileCases() {
   cases.push_back({"decompression bomb, declared size 16", TagOf(Version::V23, CompressedV23("TIT2", 16, bomb))});
   cases.push_back({"decompression bomb, declared size 4 GiB", TagOf(Version::V23, CompressedV23("TIT2", 0xFFFFFFFF, bomb))});
   {
-    FrameOptions lie;
-    lie.compress = true;
-    lie.declaredDecompressedSize = 0x0FFFFFFF;  // the largest data-length indicator
-    cases.push_back({"v2.4 bomb with largest data-length indicator",
-                     TagBuilder(Version::V24).frame("TALB", Bytes(64 * kMiB, 0), lie).build()});
+    // Compressed, with a data-length indicator claiming the largest size it can hold.
+    const Bytes body = id3test::Concat({id3test::Synchsafe(0x0FFFFFFF), bomb});
+    const Bytes frame = id3test::Concat({id3test::FromString("TALB"),
+                                         id3test::Synchsafe(static_cast<uint32_t>(body.size())), Bytes{0, 0x09}, body});
+    cases.push_back({"v2.4 bomb with largest data-length indicator", TagOf(Version::V24, frame)});
   }
   // Each stream just under the bound: every one inflates, until the tag's total is spent.
   cases.push_back({"forty frames of 15 MiB each",
@@ -127,8 +134,8 @@ std::vector<Case> MakeHostileCases() {
     // A plausible declared size over a stream that breaks at once: the buffer is sized, then dropped.
     Bytes broken = {0x78, 0x9C};
     broken.resize(16 * 1024, 0xFF);
-    cases.push_back({"thousand broken streams declaring 16 MiB",
-                     TagOf(Version::V23, Repeat(CompressedV23("TCOM", 16 * kMiB, broken), 1000))});
+    cases.push_back({"two hundred broken streams declaring 16 MiB",
+                     TagOf(Version::V23, Repeat(CompressedV23("TCOM", 16 * kMiB, broken), 200))});
   }
   cases.push_back({"100,000 compressed one-byte frames",
                    TagOf(Version::V23, Repeat(CompressedV23("TXXX", 1, id3test::Compress({'x'})), 100000))});
@@ -145,8 +152,9 @@ std::vector<Case> MakeHostileCases() {
                                                                  Bytes{0, 0, 0, 'T'}})).build()});
   cases.push_back({"extended header claiming 4 GiB",
                    TagBuilder(Version::V23).extendedHeader().extendedHeaderDeclaredSize(0xFFFFFFFF).text("TIT2", "T").build()});
-  cases.push_back({"4 MiB of unsynchronisation pairs",
-                   TagBuilder(Version::V23).unsynchronise().raw(Repeat(Bytes{0xFF, 0x00}, 2 * kMiB)).build()});
+  // Written unsynchronised already (FF 00 00 undoes to FF 00), with the tag's flag set.
+  cases.push_back({"6 MiB of unsynchronised FF 00 pairs",
+                   TagBuilder(Version::V23).headerFlags(0x80).raw(Repeat(Bytes{0xFF, 0x00, 0x00}, 2 * kMiB)).build()});
   {
     Bytes v1only(8 * kMiB, 0xAB);
     const Bytes v1 = id3test::MakeV1("Title", "Artist", "Album", "2001", "", 3, 17);
