@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "icu_usage.h"
@@ -205,6 +206,20 @@ TEST(CharacterEncodingDetector, RefusesIndexOutsidePairs) {
   EXPECT_STREQ(value, "untouched");
   EXPECT_EQ(detector.getTag(0, &name, &value), 0);
   EXPECT_STREQ(value, "x");
+}
+
+// Detectors on different threads share only the decoding tables, which the first legacy runs build.
+TEST(CharacterEncodingDetector, ConvertsOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([t, &wrong] {
+      const TagCase& c = kPolicyCases[3 + t % (sizeof(kPolicyCases) / sizeof(kPolicyCases[0]) - 3)];
+      for (int i = 0; i < 20; ++i) wrong[t] += Convert(c.bytes) == c.expected ? 0 : 1;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 TEST(CharacterEncodingDetector, AsciiAndUtf8RunsNeverCallIcu) {

@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -90,13 +91,22 @@ std::vector<uint16_t> ConvertSequences(UConverter* converter, const std::vector<
   return result;
 }
 
-void BuildTable(CodePage page, Table* table) {
-  const CodePageInfo& info = kInfo[static_cast<size_t>(page)];
+UConverter* OpenForTable(CodePage page) {
   UErrorCode error = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(info.icuName, &error);
-  if (U_FAILURE(error) || converter == nullptr) return;  // every entry stays invalid
+  UConverter* converter = ucnv_open(kInfo[static_cast<size_t>(page)].icuName, &error);
+  if (U_FAILURE(error)) {
+    if (converter) ucnv_close(converter);
+    return nullptr;  // every entry stays invalid
+  }
   ucnv_setToUCallBack(converter, MarkInvalid, nullptr, nullptr, nullptr, &error);
+  return converter;
+}
 
+// The bytes 0x80..0xFF standing alone; the double-byte rows are read as the text needs them.
+void BuildSingles(CodePage page, Table* table) {
+  if (kInfo[static_cast<size_t>(page)].multiByte) table->pairs.reset(new uint16_t[kLeadCount * kTrailCount]());
+  UConverter* converter = OpenForTable(page);
+  if (converter == nullptr) return;
   std::vector<char> bytes;
   for (unsigned b = 0x80; b <= 0xFF; ++b) {
     bytes.push_back(static_cast<char>(b));
@@ -107,27 +117,52 @@ void BuildTable(CodePage page, Table* table) {
     table->high[i] = singles[i];
     if (singles[i] == kInvalid) table->undefined[i / 64] |= uint64_t{1} << (i % 64);
   }
+  ucnv_close(converter);
+}
 
-  if (info.multiByte) {
-    table->pairs.reset(new uint16_t[kLeadCount * kTrailCount]());
-    bytes.clear();
-    bytes.reserve(kTrailCount * 3);
-    for (unsigned lead = kLeadFirst; lead <= 0xFE; ++lead) {
-      bytes.clear();
-      for (unsigned trail = kTrailFirst; trail <= 0xFE; ++trail) {
-        bytes.push_back(static_cast<char>(lead));
-        bytes.push_back(static_cast<char>(trail));
-        bytes.push_back('\n');
+// The characters whose first byte is `lead`, all trails at once.
+void BuildRow(UConverter* converter, unsigned lead, Table* table) {
+  std::vector<char> bytes;
+  bytes.reserve(kTrailCount * 3);
+  for (unsigned trail = kTrailFirst; trail <= 0xFE; ++trail) {
+    bytes.push_back(static_cast<char>(lead));
+    bytes.push_back(static_cast<char>(trail));
+    bytes.push_back('\n');
+  }
+  std::vector<uint16_t> pairs = ConvertSequences(converter, bytes, kTrailCount);
+  uint16_t* row = &table->pairs[(lead - kLeadFirst) * kTrailCount];
+  for (size_t t = 0; t < kTrailCount; ++t) {
+    row[t] = pairs[t];
+    if (pairs[t] != kInvalid) table->lead[lead - 0x80] = true;
+  }
+}
+
+std::mutex gRowsMutex;
+std::array<std::array<std::atomic<bool>, 128>, kCodePageCount> gRowReady{};
+
+// Builds the rows of code page `page` for the lead bytes marked in `present` that lack one. A row,
+// once marked ready, is never written again, so readers need no lock.
+void EnsureRows(size_t page, const uint64_t present[2]) {
+  UConverter* converter = nullptr;
+  std::unique_lock<std::mutex> lock(gRowsMutex, std::defer_lock);
+  for (unsigned word = 0; word < 2; ++word) {
+    // Lead bytes are 0x81..0xFE: bit 0 (0x80) and bit 127 (0xFF) never lead.
+    uint64_t leads = present[word] & (word == 0 ? ~uint64_t{1} : ~(uint64_t{1} << 63));
+    for (; leads != 0; leads &= leads - 1) {
+      const unsigned bit = word * 64 + static_cast<unsigned>(__builtin_ctzll(leads));
+      if (gRowReady[page][bit].load(std::memory_order_acquire)) continue;
+      if (!lock.owns_lock()) lock.lock();
+      if (gRowReady[page][bit].load(std::memory_order_relaxed)) continue;  // built meanwhile
+      if (converter == nullptr) {
+        CountIcuCall();
+        converter = OpenForTable(static_cast<CodePage>(page));
+        if (converter == nullptr) return;  // the rows stay invalid
       }
-      std::vector<uint16_t> pairs = ConvertSequences(converter, bytes, kTrailCount);
-      uint16_t* row = &table->pairs[(lead - kLeadFirst) * kTrailCount];
-      for (size_t t = 0; t < kTrailCount; ++t) {
-        row[t] = pairs[t];
-        if (pairs[t] != kInvalid) table->lead[lead - 0x80] = true;
-      }
+      BuildRow(converter, bit + 0x80, &Tables()[page]);
+      gRowReady[page][bit].store(true, std::memory_order_release);
     }
   }
-  ucnv_close(converter);
+  if (converter) ucnv_close(converter);
 }
 
 std::once_flag gTablesOnce;
@@ -204,11 +239,14 @@ bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= hig
 
 const CodePageInfo& Info(CodePage page) { return kInfo[static_cast<size_t>(page)]; }
 
-void EnsureTables() {
+void EnsureTables(const uint64_t present[2]) {
   std::call_once(gTablesOnce, [] {
     CountIcuCall();
-    for (size_t i = 0; i < kCodePageCount; ++i) BuildTable(static_cast<CodePage>(i), &Tables()[i]);
+    for (size_t i = 0; i < kCodePageCount; ++i) BuildSingles(static_cast<CodePage>(i), &Tables()[i]);
   });
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    if (kInfo[i].multiByte) EnsureRows(i, present);
+  }
 }
 
 DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {

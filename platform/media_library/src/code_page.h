@@ -67,8 +67,10 @@ bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
 // True when two single-byte code pages map every byte marked in `present` alike.
 bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 
-// Builds every code page's table if not yet done; thread-safe. Must run before DecodeChar.
-void EnsureTables();
+// Builds the single-byte tables if not yet done, and the double-byte rows of every lead byte marked
+// in `present` (bit b - 0x80 for byte b); thread-safe. DecodeChar may then be asked about any text
+// whose bytes above 0x7F are all marked.
+void EnsureTables(const uint64_t present[2]);
 
 }  // namespace encoding
 }  // namespace android

@@ -7,7 +7,6 @@ namespace android {
 namespace encoding {
 
 CodePage ChooseCodePage(const ByteView* values, size_t count) {
-  EnsureTables();
   EnsureLetterTables();
   EnsureCommonCharacters();
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur in the sample
@@ -20,6 +19,7 @@ CodePage ChooseCodePage(const ByteView* values, size_t count) {
       ++highBytes;
     }
   }
+  EnsureTables(present);
   CodePage best = CodePage::kWindows1252;
   bool found = false;
   float bestScore = 0.0f;

@@ -24,7 +24,7 @@ struct Judgement {
 // characters, words mixing scripts, case changes inside a word, runs of accented letters and letter
 // sets no language uses count against it. `highBytes` is the number of bytes above 0x7F in the
 // values. Judging stops early, with decodable false, once the score can no longer reach `floor`.
-// Needs EnsureTables(), EnsureLetterTables() and EnsureCommonCharacters().
+// Needs EnsureTables() for the values' bytes, EnsureLetterTables() and EnsureCommonCharacters().
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor);
 
 }  // namespace encoding
