@@ -27,6 +27,7 @@ constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII let
 constexpr float kLatinConsonants = -1.0f;   // four consonants in a row, one of them non-ASCII
 constexpr float kLatinVowels = -0.5f;       // three vowels in a row, one of them non-ASCII
 constexpr float kBadInitial = -1.0f;        // a letter no language starts a word with
+constexpr float kLoneConsonant = -1.0f;     // a word of one letter, an accented consonant
 constexpr float kLoneDiaeresis = -0.8f;     // ï, which marks a vowel that follows another vowel
 constexpr float kGraveBeforeVowel = -0.8f;  // è, which stands before a consonant or at a word end
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
@@ -44,6 +45,8 @@ constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where T
 // reading clearly.
 constexpr size_t kWeakEvidenceBytes = 2;
 constexpr float kWeakEvidence = -1.0f;
+// The code pages of Greek, Hebrew, Arabic and Thai, whose tags are fewer, need still more.
+constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
 // Nothing gains more than this per byte above 0x7F still to come (a frequent letter, and half of a
@@ -168,7 +171,11 @@ class Scorer {
   float finish(size_t highBytes) {
     endWord();
     if (mFamily == Family::kLatin) mScore += latinCoverage();
-    if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) mScore += kWeakEvidence;
+    if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) {
+      const bool common = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
+                          mFamily == Family::kKorean || mFamily == Family::kCyrillic;
+      mScore += common ? kWeakEvidence : kWeakEvidenceRare;
+    }
     return mScore;
   }
 
@@ -301,6 +308,7 @@ class Scorer {
       if (!CompatibleScripts(mScripts)) mScore += kMixedScripts;
       if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) mScore += kAllAccented;
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) mScore += kLatinNoVowel;
+      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) mScore += kLoneConsonant;
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) mScore += kHebrewFinalAtEnd;
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) mScore += kHebrewMissingFinal;
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) mScore += kNoVowel;
