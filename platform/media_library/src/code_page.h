@@ -1,6 +1,6 @@
 // The legacy code pages the detector chooses from, and a table-driven decoder for judging them.
-// The tables are ICU's own mappings, read once per process on the first legacy run, so that judging
-// all candidates costs table look-ups rather than a converter per candidate.
+// The tables are ICU's own mappings, read from ICU once per process (a double-byte row when text
+// first needs it), so that judging all candidates costs table look-ups, not a converter each.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 namespace android {
 namespace encoding {
 
+// In the order that breaks ties: windows-1252 first.
 enum class CodePage : uint8_t {
   kWindows1252,
   kWindows1250,
