@@ -1,12 +1,38 @@
 #include "encoding_choice.h"
 
+#include <vector>
+
 #include "common_characters.h"
 #include "letters.h"
 
 namespace android {
 namespace encoding {
 
-CodePage ChooseCodePage(const ByteView* values, size_t count) {
+namespace {
+
+// Judging more text than this changes no choice but costs time: a long value (a frame can hold
+// megabytes) is judged on its start, and values past the budget are not judged at all.
+constexpr size_t kMaxSampleBytes = 4096;
+
+}  // namespace
+
+CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
+  const ByteView* values = allValues;
+  size_t count = allCount;
+  size_t total = 0;
+  for (size_t v = 0; v < allCount; ++v) total += allValues[v].size;
+  std::vector<ByteView> sample;
+  if (total > kMaxSampleBytes) {
+    sample.resize(allCount);
+    size_t budget = kMaxSampleBytes;
+    count = 0;
+    for (size_t v = 0; v < allCount && budget > 0; ++v) {
+      const size_t n = allValues[v].size < budget ? allValues[v].size : budget;
+      sample[count++] = ByteView{allValues[v].data, n};  // a character cut here counts as cut
+      budget -= n;
+    }
+    values = sample.data();
+  }
   EnsureLetterTables();
   EnsureCommonCharacters();
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur in the sample

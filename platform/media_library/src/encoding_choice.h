@@ -10,7 +10,8 @@ namespace android {
 namespace encoding {
 
 // Returns the code page whose decoding of all `values` together is the most plausible among those
-// that decode every value without error; windows-1252 when the evidence is weak or none does.
+// that decode every value without error; windows-1252 when the evidence is weak or none does. Only
+// the first few kilobytes of the values are judged.
 CodePage ChooseCodePage(const ByteView* values, size_t count);
 
 }  // namespace encoding
