@@ -6,8 +6,10 @@
 //
 //   kFixedAllowance = kMaxDecompressedTotal + kMaxFrameCount * kPerFrameAllowance + kSmallAllowance
 //
-// The text of the nine fields comes on top: their UTF-8 values are the parse's output, so a tag that
-// is one huge text frame costs a few times that frame (see TextFieldsCostAFewTimesTheirSize).
+// The text of the nine fields comes on top: their values are the parse's output, decoded by the
+// reader, copied into the detector and converted to UTF-8 there, so a tag that is one huge text
+// frame costs a few times that frame: about 4x for UTF-16 and UTF-8, 8x for legacy text, whose
+// conversion doubles it (see TextFieldsCostAFewTimesTheirSize).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,7 +216,7 @@ TEST(AllocationBound, WhatTheHandleKeepsIsBoundedToo) {
 // The heap a parse needs grows with the text it yields, by a small constant factor of its size.
 TEST(AllocationBound, TextFieldsCostAFewTimesTheirSize) {
   SKIP_UNDER_VALGRIND();
-  constexpr size_t kTextFactor = 8;
+  constexpr size_t kTextFactor = 10;
   struct TextCase {
     const char* name;
     Bytes bytes;
