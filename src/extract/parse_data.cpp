@@ -1,5 +1,7 @@
 #include "parse_data.h"
 
+#include <optional>
+
 #include "../interface/id3_parser_context.h"
 #include "media_framework/id3.h"
 #include "media_library/character_encoding_detector.h"
@@ -15,19 +17,12 @@ namespace {
 constexpr int kParseLogLevel = 5;
 constexpr int kParseLogLine = 198;
 
-// An iterator over the row's first id, or its second when the first finds no frame; null when
-// neither does. The caller deletes it.
-android::ID3::Iterator* FindFrame(const android::ID3& id3, const TagMapRow& row) {
-  auto* it = new android::ID3::Iterator(id3, row.first);
-  if (it->done()) {
-    delete it;
-    it = new android::ID3::Iterator(id3, row.second);
-  }
-  if (it->done()) {
-    delete it;
-    return nullptr;
-  }
-  return it;
+// Makes `it` stand on the frame of the row's first id, or else of its second; false when the tag
+// holds neither. Iterators are automatic objects: none outlives its row, and at most one exists.
+bool FindFrame(const android::ID3& id3, const TagMapRow& row, std::optional<android::ID3::Iterator>* it) {
+  it->emplace(id3, row.first);
+  if ((*it)->done()) it->emplace(id3, row.second);
+  return !(*it)->done();
 }
 
 }  // namespace
@@ -48,11 +43,11 @@ int ParseData(ID3ParserContext* context, const uint8_t* buffer, uint32_t length,
   if (context->valid == 0) return 0;
 
   for (const TagMapRow& row : kTagMap) {
-    android::ID3::Iterator* it = FindFrame(*context->id3, row);
-    if (!it) continue;
+    std::optional<android::ID3::Iterator> it;
+    if (!FindFrame(*context->id3, row, &it)) continue;
     android::String8 text;
     it->getString(&text, nullptr);
-    delete it;
+    it.reset();
     context->detector->addTag(row.key, text.string());
     if (nLogLevel > 4) {
       LogOutput("LEVEL: %d FUNCTION: %s LINE: %d", kParseLogLevel, "ParseData", kParseLogLine);

@@ -101,6 +101,9 @@ ID3::Iterator::Iterator(const ID3& parent, const char* id)
   const Tag* tag = parent.mTag;
   uint32_t packed = 0;
   if (!tag || !id3::PackFrameId(id, &packed)) return;
+  // Three-character ids exist only in ID3v2.2 tags, four-character ones only in the others: a
+  // lookup of the other length cannot match, so it need not search.
+  if ((packed < (1u << 24)) != (tag->version == ID3_V2_2)) return;
   const id3::Frame* frame = id3::FindFrame(tag->frames, packed);
   // ID3v2.4 replaced "TYER" by the timestamp "TDRC", which some writers use in ID3v2.3 too.
   const bool v23or24 = tag->version == ID3_V2_3 || tag->version == ID3_V2_4;

@@ -30,8 +30,15 @@ class String8 {
   void clear();
 
  private:
-  char* mData;      // points at kEmpty when the string is empty, so it is never null
+  // Short texts (tag values mostly are) live inside the object, so they cost no allocation.
+  static constexpr size_t kInlineCapacity = 23;
+
+  bool isInline() const { return mData == mInline; }
+  void adopt(String8&& other) noexcept;  // takes other's text; other must be empty-and-clean here
+
+  char* mData;      // mInline or a heap block; never null
   size_t mLength;
+  char mInline[kInlineCapacity + 1];
 };
 
 bool operator==(const String8& a, const String8& b);
