@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "utils/string8.h"
@@ -68,6 +69,31 @@ TEST(String8, CopyAndMove) {
   d.clear();
   EXPECT_TRUE(d == String8());
   EXPECT_STREQ(d.string(), "");
+}
+
+TEST(String8, ShortAndLongTextsAcrossCopiesAndMoves) {
+  // Lengths on both sides of the size kept inside the object, each moved, copied and cut.
+  for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 100u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    String8 original(text.c_str());
+    String8 moved(std::move(original));
+    EXPECT_EQ(std::string(moved.string()), text);
+    EXPECT_EQ(moved.length(), length);
+    EXPECT_STREQ(original.string(), "");  // NOLINT(bugprone-use-after-move)
+    String8 assigned("x");
+    assigned = std::move(moved);
+    EXPECT_EQ(std::string(assigned.string()), text);
+    String8 copy;
+    copy = assigned;
+    EXPECT_EQ(std::string(copy.string()), text);
+    // From its own bytes, long to short and short to short.
+    copy.setTo(copy.string() + length / 2, 3);
+    EXPECT_EQ(std::string(copy.string()), text.substr(length / 2, 3));
+    original = std::move(copy);
+    EXPECT_EQ(std::string(original.string()), text.substr(length / 2, 3));
+  }
 }
 
 TEST(String8, EqualityComparesBytesAndLength) {
