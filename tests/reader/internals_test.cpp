@@ -94,6 +94,44 @@ TEST(Unsynchronisation, UndoesInPlace) {
   EXPECT_EQ(round, all);
 }
 
+// The undo works on blocks of bytes at a time: it must agree with the plain byte-by-byte rule on
+// every shape, whatever the length and wherever a block boundary falls.
+TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
+  const auto byteRule = [](const Bytes& in) {
+    Bytes out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == 0x00 && i > 0 && in[i - 1] == 0xFF) continue;
+      out.push_back(in[i]);
+    }
+    return out;
+  };
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  std::vector<Bytes> inputs;
+  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 1000u}) {
+    for (size_t phase = 0; phase < 2; ++phase) {  // FF 00 runs starting on an even and an odd byte
+      Bytes fill(phase, 0x41);
+      while (fill.size() < length) fill.insert(fill.end(), {0xFF, 0x00});
+      fill.resize(length);
+      inputs.push_back(fill);
+    }
+    Bytes mixed(length);
+    for (auto& b : mixed) {
+      const uint32_t r = next();
+      b = r < 96 ? 0xFF : r < 192 ? 0x00 : static_cast<uint8_t>(r);
+    }
+    inputs.push_back(mixed);
+    inputs.push_back(Bytes(length, 0xFF));
+    inputs.push_back(Bytes(length, 0x00));
+  }
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    SCOPED_TRACE(n);
+    Bytes data = inputs[n];
+    data.resize(android::id3::UndoUnsynchronisation(data.data(), data.size()));
+    EXPECT_EQ(data, byteRule(inputs[n]));
+  }
+}
+
 TEST(V24FrameSize, PlainReadingOnlyWhenItFits) {
   // The frame's bytes follow; "after" is what lies at each reading's end.
   const auto sizeFor = [](uint32_t raw, const Bytes& after) {

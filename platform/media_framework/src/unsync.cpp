@@ -2,21 +2,84 @@
 
 #include <cstring>  // memchr
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace android {
 namespace id3 {
+namespace {
+
+// Byte by byte from data[in], `afterFF` telling whether the byte before it was 0xFF.
+size_t UndoTail(uint8_t* data, size_t size, size_t in, size_t out, bool afterFF) {
+  for (; in < size; ++in) {
+    const uint8_t byte = data[in];
+    if (byte == 0x00 && afterFF) {
+      afterFF = false;
+      continue;
+    }
+    data[out++] = byte;
+    afterFF = byte == 0xFF;
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Thirty-two bytes at a time. A span without a 0x00 after 0xFF moves whole; a span of alternating
+// 0xFF and 0x00 (what a run of 0xFF fill bytes becomes) is packed by keeping every other byte; any
+// other span goes byte by byte. Reads stay inside data[0, size); writes never pass the read point.
+size_t UndoBlocks(uint8_t* data, size_t size, size_t in, size_t out) {
+  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  uint32_t carry = 0;  // 1 when the byte before the span is 0xFF
+  while (size - in >= 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + in + 16));
+    const uint32_t isFF = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ff))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ff))) << 16;
+    const uint32_t isZero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
+    const uint32_t remove = isZero & ((isFF << 1) | carry);
+    carry = isFF >> 31;
+    if (remove == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out + 16), b);
+      out += 32;
+    } else if (remove == 0xAAAAAAAAu) {  // odd bytes removed
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out),
+                       _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes)));
+      out += 16;
+    } else if (remove == 0x55555555u) {  // even bytes removed
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out),
+                       _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+      out += 16;
+    } else {
+      alignas(16) uint8_t bytes[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), a);
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16), b);
+      for (int i = 0; i < 32; ++i) {
+        if (!(remove & (1u << i))) data[out++] = bytes[i];
+      }
+    }
+    in += 32;
+  }
+  return UndoTail(data, size, in, out, carry != 0);
+}
+#endif
+
+}  // namespace
 
 size_t UndoUnsynchronisation(uint8_t* data, size_t size) {
   // Skip ahead to the first 0xFF: most tags have few, and up to it nothing moves.
   const void* first = size ? std::memchr(data, 0xFF, size) : nullptr;
   if (!first) return size;
-  size_t in = static_cast<size_t>(static_cast<const uint8_t*>(first) - data);
-  size_t out = in;
-  while (in < size) {
-    const uint8_t byte = data[in++];
-    data[out++] = byte;
-    if (byte == 0xFF && in < size && data[in] == 0x00) ++in;
-  }
-  return out;
+  const size_t start = static_cast<size_t>(static_cast<const uint8_t*>(first) - data);
+#if defined(__SSE2__)
+  return UndoBlocks(data, size, start, start);
+#else
+  return UndoTail(data, size, start, start, false);
+#endif
 }
 
 }  // namespace id3
