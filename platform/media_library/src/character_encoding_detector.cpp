@@ -1,11 +1,10 @@
-// Pairs are kept in a deque, so that adding never moves one, and their text in an arena of blocks,
-// so that a pair costs no allocation of its own in the common case. A run converts the pairs added
+// Pairs are kept in order in a vector and their text in an arena of blocks that never move, so a
+// pair costs no allocation of its own in the common case and handed-out text stays put. A run converts the pairs added
 // since the previous run: ASCII and UTF-8 values stay as they are without touching ICU; the rest are
 // judged together and converted with the one code page chosen for them.
 #include "media_library/character_encoding_detector.h"
 
 #include <cstring>  // memcpy, strlen
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -18,7 +17,8 @@ namespace android {
 
 namespace {
 
-// Bump allocator for value text. Blocks are never freed or moved while the detector lives.
+// Bump allocator for value text. Blocks are never freed or moved while the detector lives; the first
+// is part of the arena itself, so a handle's first tag or two cost no allocation for their text.
 class Arena {
  public:
   char* allocate(size_t size) {
@@ -40,9 +40,11 @@ class Arena {
 
  private:
   static constexpr size_t kBlockSize = 2048;
+  static constexpr size_t kFirstBlockSize = 1024;
+  char mFirst[kFirstBlockSize];
   std::vector<std::unique_ptr<char[]>> mBlocks;
-  char* mNext = nullptr;
-  size_t mLeft = 0;
+  char* mNext = mFirst;
+  size_t mLeft = kFirstBlockSize;
 };
 
 struct Pair {
@@ -54,7 +56,9 @@ struct Pair {
 }  // namespace
 
 struct CharacterEncodingDetector::Store {
-  std::deque<Pair> pairs;
+  Store() { pairs.reserve(16); }  // a tag gives at most nine pairs: room for one or two in one go
+
+  std::vector<Pair> pairs;  // records may move as it grows; the text they point to never does
   Arena arena;
   size_t converted = 0;  // pairs [0, converted) have been through a run
 };
@@ -74,17 +78,17 @@ void CharacterEncodingDetector::addTag(const char* name, const char* value) {
 size_t CharacterEncodingDetector::size() const { return mStore->pairs.size(); }
 
 void CharacterEncodingDetector::detectAndConvert() {
-  std::deque<Pair>& pairs = mStore->pairs;
+  std::vector<Pair>& pairs = mStore->pairs;
   const size_t first = mStore->converted;
   mStore->converted = pairs.size();
 
   std::vector<encoding::ByteView> legacy;
-  std::vector<Pair*> legacyPairs;
+  std::vector<size_t> legacyPairs;
   for (size_t i = first; i < pairs.size(); ++i) {
     const auto* data = reinterpret_cast<const uint8_t*>(pairs[i].value);
     if (encoding::IsAscii(data, pairs[i].size) || encoding::IsValidUtf8(data, pairs[i].size)) continue;
     legacy.push_back(encoding::ByteView{data, pairs[i].size});
-    legacyPairs.push_back(&pairs[i]);
+    legacyPairs.push_back(i);
   }
   if (legacy.empty()) return;
 
@@ -94,8 +98,8 @@ void CharacterEncodingDetector::detectAndConvert() {
     char* out = mStore->arena.allocate(encoding::LegacyConverter::MaxOutput(legacy[i].size) + 1);
     const size_t n = converter.convert(legacy[i].data, legacy[i].size, out);
     out[n] = '\0';
-    legacyPairs[i]->value = out;
-    legacyPairs[i]->size = n;
+    pairs[legacyPairs[i]].value = out;
+    pairs[legacyPairs[i]].size = n;
   }
 }
 
