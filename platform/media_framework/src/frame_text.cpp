@@ -10,11 +10,10 @@ namespace android {
 namespace id3 {
 namespace {
 
-bool AllAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) >= 0x80) return false;
-  }
-  return true;
+// UTF-8 that decoding would hand back unchanged: well-formed, without a leading byte-order mark.
+bool IsPlainUtf8(std::string_view text) {
+  const bool mark = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  return !mark && IsWellFormedUtf8(text);
 }
 
 // Joins the NUL-separated values of `decoded`, skipping empty ones.
@@ -47,7 +46,7 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, std::
   // Most frames hold one value in single-byte text: hand out its bytes as they are.
   std::string_view bytes(reinterpret_cast<const char*>(content.current()), content.remaining());
   while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
-  const bool single = (encoding == kLatin1 || (encoding == kUtf8 && AllAscii(bytes))) &&
+  const bool single = (encoding == kLatin1 || (encoding == kUtf8 && IsPlainUtf8(bytes))) &&
                       !request.genre && (bytes.empty() || !std::memchr(bytes.data(), 0, bytes.size()));
   if (single) {
     result = bytes;

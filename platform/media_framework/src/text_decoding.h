@@ -19,6 +19,10 @@ enum TextEncoding : uint8_t { kLatin1 = 0, kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3 }
 // False, with nothing appended, for an unknown encoding.
 bool DecodeText(uint8_t encoding, ByteReader text, std::string* out);
 
+// True when every byte of `text` belongs to a well-formed UTF-8 sequence (no overlong forms,
+// surrogates or code points past U+10FFFF).
+bool IsWellFormedUtf8(std::string_view text);
+
 // Appends UTF-8 for a code point.
 void AppendUtf8(uint32_t codePoint, std::string* out);
 
