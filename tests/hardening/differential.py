@@ -9,9 +9,32 @@ writer of the generated tags (id3p_write_tag_matrix), run into a temporary folde
 files are read where they lie. Each file is read twice: through ID3ParserParseV1 (ID3v2, else ID3v1)
 and through ID3ParserParseV2 (ID3v2 only).
 
+mutagen is read like for like (read_with_mutagen): its tag as the file has it, not upgraded to
+ID3v2.4 (so "TYER"/"TDAT" are not merged into "TDRC") and without its ID3v1 fields merged in; its
+ID3v1 tag only when there is no ID3v2 tag; and with zero bytes after the file's end where mutagen
+would otherwise refuse a tag that ours reads (an extended header in a tag that ends the file, a
+declared size past the end).
+
 Where this library behaves differently from mutagen by design, mutagen's reading is brought to ours
-in normalise() and nowhere else. A difference on one file that is known and accepted is listed, with
-its reason, in KNOWN_DIFFERENCES. Anything else that differs fails the test.
+in normalise() and nowhere else:
+  1. The first frame of an id answers (mutagen's mapping merges or replaces duplicates).
+  2. Values of a list are joined with " / ", empty ones skipped.
+  3. Genre: numbers and "(n)" references resolved to the names of mutagen's own list, "RX"/"CR",
+     "((" escaping "("; a refinement after references wins over them (mutagen keeps both);
+     numbers outside the list stay as written (mutagen says "Unknown").
+  4. Year: "TYER", else the first four characters of "TDRC" (ID3v2.3/2.4).
+  5. Legacy text (encoding 0, ID3v1 fields), which mutagen decodes as ISO-8859-1: ours must be the
+     bytes themselves when they are UTF-8, else their reading in one of the code pages our
+     detector chooses from, the same one for every legacy value of a tag.
+  6. A text frame with no text gives its key with an empty value (mutagen drops the frame).
+  7. ID3v1: version 1 or 1.1 by bytes 125 and 126 (mutagen says 1.1 for both), a track number for
+     ID3v1.1 only, no genre for bytes past the list, fields cut at their first NUL with trailing
+     spaces (not leading ones) trimmed.
+  8. Picture: the first front cover, else the first picture; a frame without picture bytes, or
+     a link ("-->"), is none; "jpg"/"jpeg"/"png" and ID3v2.2's "JPG"/"PNG" become image/...; an
+     empty MIME type is sniffed from the bytes.
+A difference on one file that is known and accepted is listed, with its reason, in
+KNOWN_DIFFERENCES. Anything else that differs fails the test.
 """
 
 import argparse
