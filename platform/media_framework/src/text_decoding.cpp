@@ -6,51 +6,97 @@ namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
+// Writes the UTF-8 of a code point (below U+110000) to dst; returns its length, 1 to 4.
+size_t EncodeUtf8(uint32_t cp, char* dst) {
+  if (cp < 0x80) {
+    dst[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+    dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+    dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  dst[0] = static_cast<char>(0xF0 | (cp >> 18));
+  dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// Collects decoded bytes in a small buffer and appends them to the string in runs, which costs far
+// less than a string append per character.
+class Utf8Sink {
+ public:
+  explicit Utf8Sink(std::string* out) : mOut(out) {}
+  ~Utf8Sink() { flush(); }
+  void put(uint32_t cp) {
+    if (mUsed > sizeof mBuffer - 4) flush();
+    mUsed += EncodeUtf8(cp, mBuffer + mUsed);
+  }
+
+ private:
+  void flush() {
+    mOut->append(mBuffer, mUsed);
+    mUsed = 0;
+  }
+
+  std::string* mOut;
+  char mBuffer[256];
+  size_t mUsed = 0;
+};
+
 // UTF-16 with a byte-order mark at the start of each value; `bigEndian` is the order of a value
 // without a mark.
 void DecodeUtf16(ByteReader text, bool bigEndian, std::string* out) {
+  const uint8_t* p = text.current();
+  const size_t units = text.remaining() / 2;
+  Utf8Sink sink(out);
   bool valueStart = true;
   bool be = bigEndian;
-  uint16_t raw = 0;
-  const auto unit = [&](uint16_t r) -> uint32_t {
-    return be ? r : static_cast<uint16_t>((r >> 8) | (r << 8));
+  const auto unit = [&](size_t i) -> uint32_t {
+    return be ? (uint32_t{p[2 * i]} << 8) | p[2 * i + 1] : (uint32_t{p[2 * i + 1]} << 8) | p[2 * i];
   };
-  while (text.readU16(&raw)) {
+  for (size_t i = 0; i < units; ++i) {
     if (valueStart) {
       valueStart = false;
       be = bigEndian;
-      if (raw == 0xFFFE) {  // bytes FF FE
+      if (p[2 * i] == 0xFF && p[2 * i + 1] == 0xFE) {
         be = false;
         continue;
       }
-      if (raw == 0xFEFF) {  // bytes FE FF
+      if (p[2 * i] == 0xFE && p[2 * i + 1] == 0xFF) {
         be = true;
         continue;
       }
     }
-    const uint32_t u = unit(raw);
-    if (u == 0) {
-      out->push_back('\0');
-      valueStart = true;
+    const uint32_t u = unit(i);
+    if (u < 0x80) {
+      sink.put(u);
+      valueStart = u == 0;  // a NUL ends the value; the next may carry its own mark
       continue;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
-      ByteReader ahead = text;
-      uint16_t next = 0;
-      if (ahead.readU16(&next) && unit(next) >= 0xDC00 && unit(next) <= 0xDFFF) {
-        text = ahead;
-        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(next) - 0xDC00), out);
+      const uint32_t next = i + 1 < units ? unit(i + 1) : 0;
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        ++i;
+        sink.put(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
       } else {
-        AppendUtf8(kReplacement, out);
+        sink.put(kReplacement);
       }
       continue;
     }
-    AppendUtf8(u >= 0xDC00 && u <= 0xDFFF ? kReplacement : u, out);
+    sink.put(u >= 0xDC00 && u <= 0xDFFF ? kReplacement : u);
   }
   // An odd byte left over: a zero is half a terminator some writers cut short; anything else is
   // an undecodable unit.
-  uint8_t last = 0;
-  if (text.readU8(&last) && last != 0) AppendUtf8(kReplacement, out);
+  if (text.remaining() % 2 != 0 && p[2 * units] != 0) sink.put(kReplacement);
 }
 
 // Length of the well-formed UTF-8 sequence at the start of s[0, n), or 0.
@@ -123,21 +169,8 @@ bool IsWellFormedUtf8(std::string_view text) {
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[4];
+  out->append(bytes, EncodeUtf8(cp, bytes));
 }
 
 bool DecodeText(uint8_t encoding, ByteReader text, std::string* out) {
