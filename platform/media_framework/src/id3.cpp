@@ -62,11 +62,9 @@ ID3::Tag* ID3::ReadV1(DataSource* source, off64_t size) {
     return nullptr;
   }
   std::unique_ptr<Tag> tag(new Tag);
-  tag->bytes.reset(new uint8_t[sizeof raw]);
-  tag->size = sizeof raw;
-  std::memcpy(tag->bytes.get(), raw, sizeof raw);
+  std::memcpy(tag->v1Bytes, raw, sizeof raw);
   bool v11 = false;
-  if (!id3::ParseV1(tag->bytes.get(), tag->v1Track, &tag->frames, &v11)) return nullptr;
+  if (!id3::ParseV1(tag->v1Bytes, tag->v1Track, &tag->frames, &v11)) return nullptr;
   tag->version = v11 ? ID3_V1_1 : ID3_V1;
   return tag.release();
 }

@@ -7,6 +7,7 @@
 
 #include "frame.h"
 #include "inflate.h"
+#include "limits.h"
 #include "media_framework/id3.h"
 #include "picture.h"
 
@@ -14,14 +15,16 @@ namespace android {
 
 struct ID3::Tag {
   Version version = ID3_UNKNOWN;
-  // The tag's bytes, copied once from the source: the ID3v2 body after the header (unsynchronised
-  // in place), or the 128 bytes of the ID3v1 tag. Frames and the picture point into it.
+  // The ID3v2 body after the header, copied once from the source (unsynchronised in place). Frames
+  // and the picture point into it.
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
   id3::Inflater inflater;  // owns the decompressed frames
   id3::FrameIndex frames;
   id3::Picture picture;
-  char v1Track[4] = {};  // ID3v1.1 track number as text
+  // An ID3v1 tag: its 128 bytes, kept here since they are few, and the ID3v1.1 track as text.
+  uint8_t v1Bytes[id3::kV1TagSize];  // written by the ID3v1 read before any use
+  char v1Track[4] = {};
 };
 
 }  // namespace android
