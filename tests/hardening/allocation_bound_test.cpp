@@ -187,6 +187,21 @@ TEST(AllocationBound, HostileTagsCostAtMostTheirLengthPlusAFixedAmount) {
   }
 }
 
+// Everything a parse allocates, freed or not: the tag's copy, the decompression attempts (each
+// allocation is output zlib wrote, or kept, within the per-tag work bound), zlib's own state for each
+// compressed frame, and the index.
+TEST(AllocationBound, TotalAllocatedIsBoundedToo) {
+  SKIP_UNDER_VALGRIND();
+  constexpr size_t kZlibStatePerFrame = 16 * 1024;
+  constexpr size_t kTotalAllowance = 2 * bounds::kMaxInflateWork + bounds::kMaxDecompressedTotal +
+                                     bounds::kMaxFrameCount * kZlibStatePerFrame + kSmallAllowance;
+  for (const Case& c : HostileCases()) {
+    SCOPED_TRACE(c.name);
+    const Measured m = MeasureParse(c.bytes, false);
+    EXPECT_LE(m.use.allocated, 2 * c.bytes.size() + kTotalAllowance);
+  }
+}
+
 // The decompression bounds are spent per tag: many bombs inflate no more in total than one may keep.
 TEST(AllocationBound, DecompressedFramesStayWithinTheTagsTotal) {
   SKIP_UNDER_VALGRIND();

@@ -67,7 +67,12 @@ bool Inflater::inflate(const uint8_t* in, size_t inSize, uint32_t sizeHint, cons
   if (sizeHint > 0 && sizeHint <= limit && plausible) {
     buffer.reset(new uint8_t[sizeHint]);
     const Result first = run(in, inSize, buffer.get(), sizeHint, &produced);
-    if (first == Result::kBad) return false;
+    if (first == Result::kBad) {
+      // What the stream left unfilled is charged as work too: else every broken stream of a tag
+      // could have its declared size allocated afresh, without bound.
+      mWork += sizeHint - produced;
+      return false;
+    }
     if (first == Result::kTooBig) buffer.reset();
     allocated = sizeHint;
   }
