@@ -28,7 +28,8 @@ constexpr size_t kMaxFrameCount = 65536;
 
 // Decompressed (zlib) frames: the largest one frame may inflate to, the most a tag may keep
 // inflated in total, and the most output zlib may produce for one tag across every attempt
-// (failed and measuring passes included), so that many bombs in one tag stay cheap.
+// (failed and measuring passes included, with the unfilled rest of a failed attempt's buffer), so
+// that many bombs or broken streams in one tag stay cheap.
 constexpr size_t kMaxDecompressedFrameSize = size_t{16} << 20;
 constexpr size_t kMaxDecompressedTotal = size_t{16} << 20;
 constexpr size_t kMaxInflateWork = size_t{64} << 20;
