@@ -1,6 +1,8 @@
 // Picture and version queries on the reader of the handle's last parse.
 #include "id3_parser.h"
 
+#include <utility>  // move
+
 #include "id3_parser_context.h"
 #include "media_framework/id3.h"
 #include "utils/string8.h"
@@ -25,7 +27,7 @@ void const* ID3ParserGetAlbumArt(void* handle, unsigned int* size, char** mime) 
   android::String8 type;
   const void* picture = context->id3->getAlbumArt(size, &type);
   if (!context->mimeStored) {
-    context->mime = type;
+    context->mime = std::move(type);
     context->mimeStored = true;
   }
   // Callers receive char* but must not write through it.
