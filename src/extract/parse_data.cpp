@@ -29,14 +29,15 @@ bool FindFrame(const android::ID3& id3, const TagMapRow& row, std::optional<andr
 
 int ParseData(ID3ParserContext* context, const uint8_t* buffer, uint32_t length, bool ignoreV1) {
   // The old reader goes first, with the picture and MIME text handed out from it.
-  context->id3.reset();
+  delete context->id3;
+  context->id3 = nullptr;
   context->mime.clear();
   context->mimeStored = false;
 
+  android::sp<MemorySource> source(new MemorySource(buffer, length));
   {
-    // The reader copies what it needs in its constructor; the source goes with this reference.
-    const android::sp<android::DataSource> source(new MemorySource(buffer, length));
-    context->id3.emplace(source, ignoreV1, 0);
+    android::sp<android::DataSource> asDataSource(source);
+    context->id3 = new android::ID3(asDataSource, ignoreV1, 0);
   }
   context->valid = context->id3->isValid() ? 1 : 0;
   if (context->valid == 0) return 0;
@@ -47,13 +48,13 @@ int ParseData(ID3ParserContext* context, const uint8_t* buffer, uint32_t length,
     android::String8 text;
     it->getString(&text, nullptr);
     it.reset();
-    context->detector.addTag(row.key, text.string());
+    context->detector->addTag(row.key, text.string());
     if (nLogLevel > 4) {
       LogOutput("LEVEL: %d FUNCTION: %s LINE: %d", kParseLogLevel, "ParseData", kParseLogLine);
       LogOutput("key: %s Value: %s\n", row.key, text.string());
     }
   }
-  context->detector.detectAndConvert();
+  context->detector->detectAndConvert();
   return 1;
 }
 
