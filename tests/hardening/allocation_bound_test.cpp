@@ -27,7 +27,7 @@
 
 #include "counting_allocator.h"
 #include "id3_parser.h"
-#include "limits.h"  // the reader's bounds
+#include "reader_limits.h"  // the reader's bounds
 #include "tag_builder.h"
 
 namespace {

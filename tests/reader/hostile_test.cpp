@@ -2,7 +2,7 @@
 // the reader's bounds and leave the readable frames readable.
 #include <gtest/gtest.h>
 
-#include "limits.h"
+#include "reader_limits.h"
 #include "reader_helpers.h"
 #include "tag_builder.h"
 

@@ -6,7 +6,7 @@
 #include "byte_reader.h"
 #include "frame_walk.h"
 #include "inflate.h"
-#include "limits.h"
+#include "reader_limits.h"
 #include "tag_builder.h"
 #include "tag_header.h"
 #include "unsync.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "limits.h"
+#include "reader_limits.h"
 #include "unsync.h"
 
 namespace android {

@@ -9,7 +9,7 @@
 #include "frame_text.h"
 #include "frame_walk.h"
 #include "id3v1.h"
-#include "limits.h"
+#include "reader_limits.h"
 #include "source_copy.h"
 #include "tag.h"
 #include "tag_header.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "limits.h"
+#include "reader_limits.h"
 
 namespace android {
 namespace id3 {

@@ -10,7 +10,7 @@ namespace android {
 namespace id3 {
 
 // Inflates compressed frames into storage it owns and keeps until it is destroyed, within the
-// bounds of limits.h: per frame, per tag, and in zlib work per tag.
+// bounds of reader_limits.h: per frame, per tag, and in zlib work per tag.
 class Inflater {
  public:
   // Inflates the zlib stream in[0, inSize). `sizeHint` (the frame's declared decompressed size, 0

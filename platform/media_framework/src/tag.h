@@ -7,7 +7,7 @@
 
 #include "frame.h"
 #include "inflate.h"
-#include "limits.h"
+#include "reader_limits.h"
 #include "media_framework/id3.h"
 #include "picture.h"
 
