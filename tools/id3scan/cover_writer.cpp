@@ -7,17 +7,7 @@
 #include <cerrno>
 #include <cstring>  // strerror
 
-namespace {
-
-bool EqualsIgnoringCase(const char* a, const char* lower) {
-  for (; *lower != '\0'; ++a, ++lower) {
-    const char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    if (c != *lower) return false;
-  }
-  return *a == '\0';
-}
-
-}  // namespace
+#include "ascii_case.h"
 
 const char* ExtensionForMime(const char* mime) {
   struct Type {

@@ -9,20 +9,14 @@
 #include <cerrno>
 #include <cstring>  // strcmp, strrchr
 
+#include "ascii_case.h"
+
 namespace {
 
 struct Entry {
   std::string name;
   unsigned char type;  // d_type: DT_UNKNOWN when the file system does not say
 };
-
-bool EqualsIgnoringCase(const char* a, const char* lower) {
-  for (; *lower != '\0'; ++a, ++lower) {
-    const char c = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    if (c != *lower) return false;
-  }
-  return *a == '\0';
-}
 
 }  // namespace
 
