@@ -37,7 +37,7 @@ void JoinValues(std::string_view decoded, const TextRequest& request, std::strin
 
 }  // namespace
 
-std::string_view FrameText(const Frame& frame, const TextRequest& request, std::string* scratch) {
+std::string_view FrameText(const Frame& frame, const TextRequest& request, TextScratch* scratch) {
   ByteReader content(frame.data, frame.size);
   uint8_t encoding = 0;
   if (!content.readU8(&encoding) || encoding > kUtf8) return {};
@@ -51,15 +51,15 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, std::
   if (single) {
     result = bytes;
   } else {
-    scratch->clear();
-    DecodeText(encoding, content, scratch);
-    while (!scratch->empty() && scratch->back() == '\0') scratch->pop_back();
-    if (request.genre || scratch->find('\0') != std::string::npos) {
-      std::string decoded;
-      decoded.swap(*scratch);
-      JoinValues(decoded, request, scratch);
+    char* out = scratch->room(MaxDecodedSize(content.remaining()));
+    std::string_view decoded(out, DecodeText(encoding, content, out));
+    while (!decoded.empty() && decoded.back() == '\0') decoded.remove_suffix(1);
+    if (request.genre || decoded.find('\0') != std::string_view::npos) {
+      scratch->joined.clear();
+      JoinValues(decoded, request, &scratch->joined);
+      decoded = scratch->joined;
     }
-    result = *scratch;
+    result = decoded;
   }
   return request.yearOnly ? FirstCharacters(result, 4, encoding != kLatin1) : result;
 }

@@ -131,7 +131,7 @@ void ID3::Iterator::getString(String8* text, String8* /*unused*/) const {
   request.genre = frame->id == PackId('T', 'C', 'O', 'N') || frame->id == PackId('T', 'C', 'O');
   request.keywords = tag.version == ID3_V2_4;
   request.yearOnly = mYearOnly;
-  std::string scratch;
+  id3::TextScratch scratch;
   const std::string_view value = id3::FrameText(*frame, request, &scratch);
   text->setTo(value.data(), value.size());
 }

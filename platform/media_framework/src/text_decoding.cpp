@@ -1,5 +1,7 @@
 #include "text_decoding.h"
 
+#include <cstring>  // memcpy
+
 namespace android {
 namespace id3 {
 namespace {
@@ -30,73 +32,78 @@ size_t EncodeUtf8(uint32_t cp, char* dst) {
   return 4;
 }
 
-// Collects decoded bytes in a small buffer and appends them to the string in runs, which costs far
-// less than a string append per character.
-class Utf8Sink {
- public:
-  explicit Utf8Sink(std::string* out) : mOut(out) {}
-  ~Utf8Sink() { flush(); }
-  void put(uint32_t cp) {
-    if (mUsed > sizeof mBuffer - 4) flush();
-    mUsed += EncodeUtf8(cp, mBuffer + mUsed);
-  }
+template <bool kBigEndian>
+uint32_t Utf16Unit(const uint8_t* p) {
+  return kBigEndian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
+}
 
- private:
-  void flush() {
-    mOut->append(mBuffer, mUsed);
-    mUsed = 0;
+// Decodes the units of one UTF-16 value from unit `i` up to and including its NUL, if any, to *out;
+// returns the index of the unit after them.
+template <bool kBigEndian>
+size_t DecodeUtf16Value(const uint8_t* p, size_t units, size_t i, char** out) {
+  char* o = *out;
+  while (i < units) {
+    const uint32_t u = Utf16Unit<kBigEndian>(p + 2 * i);
+    ++i;
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+      if (u == 0) break;  // a NUL ends the value; the next may carry its own mark
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      o += EncodeUtf8(u, o);
+    } else if (u <= 0xDBFF && i < units) {
+      const uint32_t next = Utf16Unit<kBigEndian>(p + 2 * i);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        ++i;
+        o += EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), o);
+      } else {
+        o += EncodeUtf8(kReplacement, o);
+      }
+    } else {
+      o += EncodeUtf8(kReplacement, o);  // a lone surrogate
+    }
   }
-
-  std::string* mOut;
-  char mBuffer[256];
-  size_t mUsed = 0;
-};
+  *out = o;
+  return i;
+}
 
 // UTF-16 with a byte-order mark at the start of each value; `bigEndian` is the order of a value
 // without a mark.
-void DecodeUtf16(ByteReader text, bool bigEndian, std::string* out) {
+size_t DecodeUtf16(ByteReader text, bool bigEndian, char* out) {
   const uint8_t* p = text.current();
   const size_t units = text.remaining() / 2;
-  Utf8Sink sink(out);
-  bool valueStart = true;
-  bool be = bigEndian;
-  const auto unit = [&](size_t i) -> uint32_t {
-    return be ? (uint32_t{p[2 * i]} << 8) | p[2 * i + 1] : (uint32_t{p[2 * i + 1]} << 8) | p[2 * i];
-  };
-  for (size_t i = 0; i < units; ++i) {
-    if (valueStart) {
-      valueStart = false;
-      be = bigEndian;
-      if (p[2 * i] == 0xFF && p[2 * i + 1] == 0xFE) {
-        be = false;
-        continue;
-      }
-      if (p[2 * i] == 0xFE && p[2 * i + 1] == 0xFF) {
-        be = true;
-        continue;
-      }
+  char* o = out;
+  for (size_t i = 0; i < units;) {
+    bool be = bigEndian;
+    if (p[2 * i] == 0xFF && p[2 * i + 1] == 0xFE) {
+      be = false;
+      ++i;
+    } else if (p[2 * i] == 0xFE && p[2 * i + 1] == 0xFF) {
+      be = true;
+      ++i;
     }
-    const uint32_t u = unit(i);
-    if (u < 0x80) {
-      sink.put(u);
-      valueStart = u == 0;  // a NUL ends the value; the next may carry its own mark
-      continue;
-    }
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      const uint32_t next = i + 1 < units ? unit(i + 1) : 0;
-      if (next >= 0xDC00 && next <= 0xDFFF) {
-        ++i;
-        sink.put(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
-      } else {
-        sink.put(kReplacement);
-      }
-      continue;
-    }
-    sink.put(u >= 0xDC00 && u <= 0xDFFF ? kReplacement : u);
+    i = be ? DecodeUtf16Value<true>(p, units, i, &o) : DecodeUtf16Value<false>(p, units, i, &o);
   }
   // An odd byte left over: a zero is half a terminator some writers cut short; anything else is
   // an undecodable unit.
-  if (text.remaining() % 2 != 0 && p[2 * units] != 0) sink.put(kReplacement);
+  if (text.remaining() % 2 != 0 && p[2 * units] != 0) o += EncodeUtf8(kReplacement, o);
+  return static_cast<size_t>(o - out);
+}
+
+// Index of the first byte at or after `i` that is 0x80 or above, or `n`: eight bytes at a time,
+// then straight to the first high byte of the word that has one.
+size_t SkipAscii(const uint8_t* s, size_t n, size_t i) {
+  for (; n - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + i, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (high != 0) return i + static_cast<size_t>(__builtin_ctzll(high)) / 8;
+#else
+    if (high != 0) break;
+#endif
+  }
+  while (i < n && s[i] < 0x80) ++i;
+  return i;
 }
 
 // Length of the well-formed UTF-8 sequence at the start of s[0, n), or 0.
@@ -124,7 +131,8 @@ size_t Utf8SequenceLength(const uint8_t* s, size_t n) {
   return length;
 }
 
-void DecodeUtf8(ByteReader text, std::string* out) {
+size_t DecodeUtf8(ByteReader text, char* out) {
+  char* o = out;
   bool valueStart = true;
   while (!text.empty()) {
     const uint8_t* s = text.current();
@@ -136,19 +144,21 @@ void DecodeUtf8(ByteReader text, std::string* out) {
     }
     valueStart = s[0] == 0;
     if (s[0] < 0x80) {
-      out->push_back(static_cast<char>(s[0]));
+      *o++ = static_cast<char>(s[0]);
       text.skip(1);
       continue;
     }
     const size_t length = Utf8SequenceLength(s, n);
     if (length == 0) {
-      AppendUtf8(kReplacement, out);
+      o += EncodeUtf8(kReplacement, o);
       text.skip(1);
     } else {
-      out->append(reinterpret_cast<const char*>(s), length);
+      std::memcpy(o, s, length);
+      o += length;
       text.skip(length);
     }
   }
+  return static_cast<size_t>(o - out);
 }
 
 }  // namespace
@@ -156,11 +166,7 @@ void DecodeUtf8(ByteReader text, std::string* out) {
 bool IsWellFormedUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
+  for (size_t i = SkipAscii(s, n, 0); i < n; i = SkipAscii(s, n, i)) {
     const size_t length = Utf8SequenceLength(s + i, n - i);
     if (length == 0) return false;
     i += length;
@@ -168,27 +174,19 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  char bytes[4];
-  out->append(bytes, EncodeUtf8(cp, bytes));
-}
-
-bool DecodeText(uint8_t encoding, ByteReader text, std::string* out) {
+size_t DecodeText(uint8_t encoding, ByteReader text, char* out) {
   switch (encoding) {
     case kLatin1:
-      if (!text.empty()) out->append(reinterpret_cast<const char*>(text.current()), text.remaining());
-      return true;
+      if (!text.empty()) std::memcpy(out, text.current(), text.remaining());
+      return text.remaining();
     case kUtf16:
-      DecodeUtf16(text, false, out);
-      return true;
+      return DecodeUtf16(text, false, out);
     case kUtf16BE:
-      DecodeUtf16(text, true, out);
-      return true;
+      return DecodeUtf16(text, true, out);
     case kUtf8:
-      DecodeUtf8(text, out);
-      return true;
+      return DecodeUtf8(text, out);
     default:
-      return false;
+      return 0;
   }
 }
 

@@ -1,7 +1,6 @@
 // Text of ID3v2 text frames.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "byte_reader.h"
@@ -12,19 +11,20 @@ namespace id3 {
 // The text encoding byte of ID3v2 text and picture frames.
 enum TextEncoding : uint8_t { kLatin1 = 0, kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3 };
 
-// Decodes text in the given encoding and appends it to *out, each NUL (terminator or list
-// separator) kept as one '\0'. Encoding 0 gives the bytes as they stand (in practice any legacy code
-// page, left for the caller to detect); 1 (UTF-16, a byte-order mark per value, little-endian
-// without one), 2 (UTF-16BE) and 3 (UTF-8) give UTF-8, with U+FFFD for every undecodable unit.
-// False, with nothing appended, for an unknown encoding.
-bool DecodeText(uint8_t encoding, ByteReader text, std::string* out);
+// The most bytes DecodeText writes for `size` bytes of text: three per byte, as a stray byte becomes
+// U+FFFD.
+constexpr size_t MaxDecodedSize(size_t size) { return 3 * size; }
+
+// Decodes text in the given encoding to out[0, MaxDecodedSize(text.remaining())) and returns the
+// number of bytes written, each NUL (terminator or list separator) kept as one '\0'. Encoding 0
+// gives the bytes as they stand (in practice any legacy code page, left for the caller to detect);
+// 1 (UTF-16, a byte-order mark per value, little-endian without one), 2 (UTF-16BE) and 3 (UTF-8)
+// give UTF-8, with U+FFFD for every undecodable unit. Nothing for an unknown encoding.
+size_t DecodeText(uint8_t encoding, ByteReader text, char* out);
 
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence (no overlong forms,
 // surrogates or code points past U+10FFFF).
 bool IsWellFormedUtf8(std::string_view text);
-
-// Appends UTF-8 for a code point.
-void AppendUtf8(uint32_t codePoint, std::string* out);
 
 // The first `count` characters of `text` (UTF-8 characters when `utf8`, else bytes); all of it
 // when shorter.

@@ -5,28 +5,30 @@
 namespace android {
 namespace encoding {
 
-bool IsAscii(const uint8_t* data, size_t size) {
-  size_t i = 0;
-  // Eight bytes at a time: tag values are short, but this keeps long ones cheap too.
-  for (; size - i >= 8; i += 8) {
+namespace {
+
+// Index of the first byte at or after `i` that is 0x80 or above, or `n`: eight bytes at a time,
+// then straight to the first high byte of the word that has one.
+size_t SkipAscii(const uint8_t* s, size_t n, size_t i) {
+  for (; n - i >= 8; i += 8) {
     uint64_t word;
-    memcpy(&word, data + i, sizeof(word));
-    if (word & 0x8080808080808080ull) return false;
+    memcpy(&word, s + i, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (high != 0) return i + static_cast<size_t>(__builtin_ctzll(high)) / 8;
+#else
+    if (high != 0) break;
+#endif
   }
-  for (; i < size; ++i) {
-    if (data[i] & 0x80) return false;
-  }
-  return true;
+  while (i < n && s[i] < 0x80) ++i;
+  return i;
 }
 
+}  // namespace
+
 bool IsValidUtf8(const uint8_t* data, size_t size) {
-  size_t i = 0;
-  while (i < size) {
+  for (size_t i = SkipAscii(data, size, 0); i < size; i = SkipAscii(data, size, i)) {
     const uint8_t b = data[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
     size_t length;
     uint8_t low = 0x80;  // allowed range of the second byte
     uint8_t high = 0xBF;

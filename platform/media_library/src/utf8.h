@@ -7,11 +7,8 @@
 namespace android {
 namespace encoding {
 
-// True when every byte is below 0x80.
-bool IsAscii(const uint8_t* data, size_t size);
-
 // True when the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut short.
+// U+10FFFF, no sequence cut short. ASCII is valid UTF-8.
 bool IsValidUtf8(const uint8_t* data, size_t size);
 
 // Writes the UTF-8 form of `cp` (a scalar value) to `out`, which has room for 4 bytes, and returns

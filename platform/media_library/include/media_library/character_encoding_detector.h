@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace android {
 
@@ -33,8 +35,39 @@ class CharacterEncodingDetector {
   CharacterEncodingDetector(const CharacterEncodingDetector&) = delete;
   CharacterEncodingDetector& operator=(const CharacterEncodingDetector&) = delete;
 
-  struct Store;  // the pairs, in the order added, and an arena holding their text
-  Store* mStore;
+  struct Pair {
+    const char* name;
+    const char* value;  // NUL-terminated, in the arena
+    size_t size;        // bytes before the NUL
+  };
+
+  // Bump allocator for value text. Blocks never move or go away while the detector lives; the first
+  // is part of the detector, so a handle's first tag or two cost no allocation for their text.
+  class Arena {
+   public:
+    char* allocate(size_t size);
+
+   private:
+    static constexpr size_t kBlockSize = 2048;
+    static constexpr size_t kFirstBlockSize = 448;
+    char mFirst[kFirstBlockSize];
+    std::vector<std::unique_ptr<char[]>> mBlocks;
+    char* mNext = mFirst;
+    size_t mLeft = kFirstBlockSize;
+  };
+
+  Pair& pair(size_t index);
+  const Pair& pair(size_t index) const;
+
+  // The first pairs live in the detector itself (a tag gives at most nine), later ones in mMorePairs.
+  // Records there may move as it grows; the text they point to never does. Together with the
+  // arena's first block this keeps the detector one small allocation for a typical tag.
+  static constexpr size_t kInlinePairs = 18;
+  Pair mPairs[kInlinePairs];
+  std::vector<Pair> mMorePairs;
+  size_t mCount = 0;
+  size_t mConverted = 0;  // pairs [0, mConverted) have been through a run
+  Arena mArena;
 };
 
 }  // namespace android
