@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include "code_page.h"
+#include "legacy_converter.h"
+#include "common_characters.h"
 #include "icu_usage.h"
+#include "letters.h"
+#include "plausibility.h"
 #include "utf8.h"
 
 namespace {
@@ -232,9 +241,141 @@ TEST(CharacterEncodingDetector, AsciiAndUtf8RunsNeverCallIcu) {
   detector.detectAndConvert();
   detector.detectAndConvert();
   EXPECT_EQ(android::encoding::IcuCallCount(), before);
-  detector.addTag("title", "\xC6\xDF\xC0\xEF\xCF\xE3");
+  // A GB18030 four-byte form is one that only ICU converts: the counter does see such runs.
+  detector.addTag("title", "\xD6\xDC\xBD\xDC\xC2\xD7\x81\x30\x89\x38");
   detector.detectAndConvert();
-  EXPECT_GT(android::encoding::IcuCallCount(), before);  // the counter does see legacy runs
+  EXPECT_GT(android::encoding::IcuCallCount(), before);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  ASSERT_EQ(detector.getTag(4, &name, &value), 0);
+  EXPECT_STREQ(value, u8"周杰伦ß");
+}
+
+// Once the decoding tables hold a tag's characters (the first conversion builds what it lacks),
+// converting it takes no ICU call at all.
+TEST(CharacterEncodingDetector, WarmLegacyRunsConvertFromTheTables) {
+  for (const TagCase& c : kPolicyCases) EXPECT_EQ(Convert(c.bytes), c.expected) << c.name;
+  for (const TagCase& c : kPolicyCases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t calls = android::encoding::IcuCallCount();
+    EXPECT_EQ(Convert(c.bytes), c.expected);
+    EXPECT_EQ(android::encoding::IcuCallCount(), calls);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The detector skips a single-byte reading when the best its characters can score loses already;
+// that is sound only while no rule of the judgement adds more than MaxGain says.
+TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
+  using namespace android::encoding;
+  std::vector<std::vector<std::string>> samples;
+  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
+  std::mt19937 random(7);
+  for (int n = 0; n < 200; ++n) {
+    std::vector<std::string> values(1 + random() % 3);
+    for (std::string& v : values) {
+      const size_t length = random() % 24;
+      for (size_t i = 0; i < length; ++i) {
+        // Mostly letters and spaces, so that words form, with bytes of every kind among them.
+        const unsigned r = random() % 4;
+        v.push_back(static_cast<char>(r == 0 ? ' ' : r == 1 ? 'a' + random() % 26 : 0x80 + random() % 128));
+      }
+    }
+    samples.push_back(values);
+  }
+  EnsureLetterTables();
+  EnsureCommonCharacters();
+  int judged = 0;
+  for (const std::vector<std::string>& sample : samples) {
+    std::vector<ByteView> views;
+    uint64_t present[2] = {0, 0};
+    size_t highBytes = 0;
+    for (const std::string& v : sample) {
+      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      for (unsigned char b : v) {
+        if (b < 0x80) continue;
+        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+        ++highBytes;
+      }
+    }
+    EnsureTables(present);
+    for (size_t p = 0; p < kCodePageCount; ++p) {
+      const CodePage page = static_cast<CodePage>(p);
+      if (Info(page).multiByte || !CanDecodeAlone(page, present)) continue;
+      float bound = DefaultPreference(page);
+      for (const ByteView& v : views) {
+        for (size_t i = 0; i < v.size; ++i) bound += MaxGain(page, DecodeChar(page, v.data + i, 1));
+      }
+      const Judgement j = Judge(page, views.data(), views.size(), highBytes, -1e30f);
+      ASSERT_TRUE(j.decodable);
+      EXPECT_LE(j.score, bound + 1e-3f) << Info(page).label << " on sample " << judged;
+      ++judged;
+    }
+  }
+  EXPECT_GT(judged, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// ICU's own conversion, each undecodable sequence one U+FFFD: what the converter must give.
+void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                     UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  *error = U_ZERO_ERROR;
+  const UChar replacement = 0xFFFD;
+  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
+std::string IcuToUtf8(const char* icuName, const std::string& bytes) {
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(icuName, &error);
+  ucnv_setToUCallBack(converter, ReplaceWithFffd, nullptr, nullptr, nullptr, &error);
+  std::vector<UChar> units(bytes.size() * 2 + 1);
+  const int32_t n = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &error);
+  ucnv_close(converter);
+  std::string out;
+  for (int32_t i = 0; i < n; ++i) {
+    char32_t cp = units[i];
+    if (U16_IS_LEAD(cp) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) cp = U16_GET_SUPPLEMENTARY(cp, units[++i]);
+    char utf8[4];
+    out.append(utf8, android::encoding::EncodeUtf8(cp, utf8));
+  }
+  return out;
+}
+
+// The converter takes most text from its tables and the rest from ICU: either way the result is
+// ICU's, byte for byte, for text of the code page and for any bytes at all.
+TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
+  using namespace android::encoding;
+  std::mt19937 random(11);
+  std::vector<std::string> samples;
+  for (const TagCase& c : kPolicyCases) samples.insert(samples.end(), c.bytes.begin(), c.bytes.end());
+  for (int n = 0; n < 300; ++n) {
+    std::string v(1 + random() % 16, '\0');
+    for (char& b : v) {
+      do {
+        b = static_cast<char>(n % 2 ? 0x80 + random() % 128 : 1 + random() % 255);
+        // ICU's windows-31j swaps the control codes 0x1A, 0x1C and 0x7F the IBM way; the tables keep
+        // ASCII as ASCII in every code page, as Windows does.
+      } while (b == 0x1A || b == 0x1C || b == 0x7F);
+    }
+    samples.push_back(v);
+  }
+  for (size_t p = 0; p < kCodePageCount; ++p) {
+    const CodePage page = static_cast<CodePage>(p);
+    LegacyConverter converter(page);
+    for (const std::string& v : samples) {
+      std::string out(LegacyConverter::MaxOutput(v.size()), '\0');
+      out.resize(converter.convert(reinterpret_cast<const uint8_t*>(v.data()), v.size(), &out[0]));
+      EXPECT_EQ(out, IcuToUtf8(Info(page).icuName, v)) << Info(page).label;
+    }
+  }
 }
 
 }  // namespace

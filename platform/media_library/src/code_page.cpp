@@ -138,7 +138,8 @@ void BuildRow(UConverter* converter, unsigned lead, Table* table) {
 }
 
 std::mutex gRowsMutex;
-std::array<std::array<std::atomic<bool>, 128>, kCodePageCount> gRowReady{};
+// Per code page, a bit per byte 0x80..0xFF whose row is built; set only after the row is written.
+std::array<std::array<std::atomic<uint64_t>, 2>, kCodePageCount> gRowsReady{};
 
 // Builds the rows of code page `page` for the lead bytes marked in `present` that lack one. A row,
 // once marked ready, is never written again, so readers need no lock.
@@ -146,26 +147,25 @@ void EnsureRows(size_t page, const uint64_t present[2]) {
   UConverter* converter = nullptr;
   std::unique_lock<std::mutex> lock(gRowsMutex, std::defer_lock);
   for (unsigned word = 0; word < 2; ++word) {
+    std::atomic<uint64_t>& ready = gRowsReady[page][word];
     // Lead bytes are 0x81..0xFE: bit 0 (0x80) and bit 127 (0xFF) never lead.
-    uint64_t leads = present[word] & (word == 0 ? ~uint64_t{1} : ~(uint64_t{1} << 63));
-    for (; leads != 0; leads &= leads - 1) {
-      const unsigned bit = word * 64 + static_cast<unsigned>(__builtin_ctzll(leads));
-      if (gRowReady[page][bit].load(std::memory_order_acquire)) continue;
-      if (!lock.owns_lock()) lock.lock();
-      if (gRowReady[page][bit].load(std::memory_order_relaxed)) continue;  // built meanwhile
+    const uint64_t leads = present[word] & (word == 0 ? ~uint64_t{1} : ~(uint64_t{1} << 63));
+    if ((leads & ~ready.load(std::memory_order_acquire)) == 0) continue;
+    if (!lock.owns_lock()) lock.lock();
+    for (uint64_t missing = leads & ~ready.load(std::memory_order_relaxed); missing != 0; missing &= missing - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(missing));
       if (converter == nullptr) {
         CountIcuCall();
         converter = OpenForTable(static_cast<CodePage>(page));
         if (converter == nullptr) return;  // the rows stay invalid
       }
-      BuildRow(converter, bit + 0x80, &Tables()[page]);
-      gRowReady[page][bit].store(true, std::memory_order_release);
+      BuildRow(converter, word * 64 + bit + 0x80, &Tables()[page]);
+      ready.fetch_or(uint64_t{1} << bit, std::memory_order_release);
     }
   }
   if (converter) ucnv_close(converter);
 }
 
-std::once_flag gTablesOnce;
 
 Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
   const bool euc = trail >= 0xA1 && trail <= 0xFE;  // the row/cell form of the national standards
@@ -239,11 +239,28 @@ bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= hig
 
 const CodePageInfo& Info(CodePage page) { return kInfo[static_cast<size_t>(page)]; }
 
-void EnsureTables(const uint64_t present[2]) {
-  std::call_once(gTablesOnce, [] {
+namespace {
+
+// The single-byte tables of every code page, built on first use; a function-local static is
+// thread-safe and cheap to check afterwards.
+void EnsureSingles() {
+  static const bool kBuilt = [] {
     CountIcuCall();
     for (size_t i = 0; i < kCodePageCount; ++i) BuildSingles(static_cast<CodePage>(i), &Tables()[i]);
-  });
+    return true;
+  }();
+  (void)kBuilt;
+}
+
+}  // namespace
+
+void EnsureTables(CodePage page, const uint64_t present[2]) {
+  EnsureSingles();
+  if (Info(page).multiByte) EnsureRows(static_cast<size_t>(page), present);
+}
+
+void EnsureTables(const uint64_t present[2]) {
+  EnsureSingles();
   for (size_t i = 0; i < kCodePageCount; ++i) {
     if (kInfo[i].multiByte) EnsureRows(i, present);
   }

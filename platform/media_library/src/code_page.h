@@ -73,5 +73,8 @@ bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 // whose bytes above 0x7F are all marked.
 void EnsureTables(const uint64_t present[2]);
 
+// The same for one code page: its single-byte table and the rows of the lead bytes in `present`.
+void EnsureTables(CodePage page, const uint64_t present[2]);
+
 }  // namespace encoding
 }  // namespace android

@@ -7,7 +7,6 @@
 #include "common_characters.h"
 
 #include <bitset>
-#include <mutex>
 
 namespace android {
 namespace encoding {
@@ -199,14 +198,14 @@ void AddHan(const char* text, HanSet* set) {
   });
 }
 
-std::once_flag gSetsOnce;
 Sets gStorage;
 const Sets* gSets = nullptr;
 
 }  // namespace
 
 void EnsureCommonCharacters() {
-  std::call_once(gSetsOnce, [] {
+  // Built on first use; a function-local static is thread-safe and cheap to check afterwards.
+  static const bool kBuilt = [] {
     Sets& s = gStorage;
     AddHan(kSimplified, &s.han[static_cast<int>(HanLanguage::kSimplified)]);
     AddHan(kTraditional, &s.han[static_cast<int>(HanLanguage::kTraditional)]);
@@ -225,7 +224,9 @@ void EnsureCommonCharacters() {
       if (cp >= kHangulFirst && cp <= kHangulLast) gStorage.hangul.set(cp - kHangulFirst);
     });
     gSets = &gStorage;
-  });
+    return true;
+  }();
+  (void)kBuilt;
 }
 
 int HanFrequency(char32_t cp, HanLanguage language) {

@@ -14,6 +14,49 @@ namespace {
 // megabytes) is judged on its start, and values past the budget are not judged at all.
 constexpr size_t kMaxSampleBytes = 4096;
 
+// The most each byte 0x80..0xFF can add to the score of each single-byte code page (MaxGain of the
+// character it stands for). Built once, after the tables it reads.
+struct SingleByteGains {
+  float gain[kCodePageCount][128];
+};
+
+SingleByteGains BuildGains() {
+  SingleByteGains gains{};
+  const uint64_t noLeads[2] = {0, 0};  // the single-byte tables are all it reads
+  EnsureTables(noLeads);
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const CodePage page = static_cast<CodePage>(i);
+    if (Info(page).multiByte) continue;
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      const DecodedChar c = DecodeChar(page, &byte, 1);
+      gains.gain[i][b - 0x80] = c.valid ? MaxGain(page, c) : 0.0f;
+    }
+  }
+  return gains;
+}
+
+const SingleByteGains& Gains() {
+  static const SingleByteGains kGains = BuildGains();
+  return kGains;
+}
+
+// The highest score Judge can give single-byte `page` for a sample with count[b - 0x80] bytes b.
+float SingleByteBound(CodePage page, const uint64_t present[2], const uint32_t count[128]) {
+  const float* gain = Gains().gain[static_cast<size_t>(page)];
+  float bound = DefaultPreference(page);
+  for (unsigned word = 0; word < 2; ++word) {
+    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+      const unsigned b = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+      bound += gain[b] * static_cast<float>(count[b]);
+    }
+  }
+  return bound;
+}
+
+// Sums of floats in another order differ in the last bits: a bound must beat a score by more.
+constexpr float kBoundSlack = 1e-3f;
+
 }  // namespace
 
 CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
@@ -36,12 +79,14 @@ CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
   EnsureLetterTables();
   EnsureCommonCharacters();
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur in the sample
+  uint32_t byteCount[128] = {};   // and how often
   size_t highBytes = 0;
   for (size_t v = 0; v < count; ++v) {
     for (size_t i = 0; i < values[v].size; ++i) {
       const unsigned b = values[v].data[i];
       if (b < 0x80) continue;
       present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+      ++byteCount[b - 0x80];
       ++highBytes;
     }
   }
@@ -61,6 +106,11 @@ CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
     // sample's bytes read alike, the later page scores the same and loses the tie anyway.
     const bool variant = page == CodePage::kIso8859_2 || page == CodePage::kKoi8U || page == CodePage::kIso8859_7;
     if (variant && SameSingleBytes(static_cast<CodePage>(i - 1), page, present)) continue;
+    // A single-byte reading whose every character at its best cannot reach the best score so far
+    // loses without being judged.
+    if (found && !Info(page).multiByte && SingleByteBound(page, present, byteCount) + kBoundSlack < bestScore) {
+      continue;
+    }
     const Judgement j = Judge(page, values, count, highBytes, found ? bestScore : -1e30f);
     if (!j.decodable) continue;
     if (!found || j.score > bestScore || (j.score == bestScore && page < best)) {

@@ -11,7 +11,10 @@ struct UConverter;
 namespace android {
 namespace encoding {
 
-// One ICU converter for one run: opened once, used for every value of the run.
+// Converts the values of one run with one code page: from the decoding tables, which give the very
+// characters ICU does, and with an ICU converter, opened once for the run when first needed, for the
+// values the tables do not cover (bytes that do not decode, GB18030 four-byte and EUC-JP three-byte
+// forms).
 class LegacyConverter {
  public:
   explicit LegacyConverter(CodePage page);
@@ -28,6 +31,12 @@ class LegacyConverter {
   size_t convert(const uint8_t* data, size_t size, char* out);
 
  private:
+  // Converts with the tables; false, with `out` to be overwritten, when the value needs ICU.
+  bool convertWithTables(const uint8_t* data, size_t size, char* out, size_t* written) const;
+  bool open();
+
+  CodePage mPage;
+  bool mOpened = false;
   UConverter* mConverter = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "letters.h"
 
 #include <array>
-#include <mutex>
 
 namespace android {
 namespace encoding {
@@ -340,7 +339,6 @@ struct Tables {
   }
 };
 
-std::once_flag gTablesOnce;
 Tables gStorage;
 const Tables* gTables = nullptr;
 
@@ -381,10 +379,13 @@ void BuildTables(Tables& t) {
 }  // namespace
 
 void EnsureLetterTables() {
-  std::call_once(gTablesOnce, [] {
+  // Built on first use; a function-local static is thread-safe and cheap to check afterwards.
+  static const bool kBuilt = [] {
     BuildTables(gStorage);
     gTables = &gStorage;
-  });
+    return true;
+  }();
+  (void)kBuilt;
 }
 
 CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifyHigh(cp); }

@@ -124,6 +124,36 @@ bool IsLoneDiaeresisLetter(char32_t cp) { return cp == 0xEF || cp == 0xCF; }  //
 bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
+// What a letter of one of the code page's own scripts adds per byte: how common it is.
+float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGroup, const DecodedChar& c,
+                    const CharInfo& info) {
+  switch (info.script) {
+    case Script::kLatin:
+      return LatinCommonness(info.latinIndex, latinGroup);
+    case Script::kHan: {
+      const int frequency = HanFrequency(c.cp, hanLanguage);
+      if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
+      if (frequency == 2) return 1.0f;
+      if (frequency == 1) return 0.6f;
+      return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
+    }
+    case Script::kHangul:
+      if (IsCommonHangul(c.cp)) return 1.0f;
+      return c.tier == Tier::kFirst ? 0.6f : 0.0f;
+    case Script::kKana:
+      // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
+      if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
+          c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
+        return 0.3f;
+      }
+      return 1.0f;
+    case Script::kHalfwidthKana:
+      return kHalfwidthKana;
+    default:
+      return info.commonness;
+  }
+}
+
 class Scorer {
  public:
   explicit Scorer(CodePage page)
@@ -183,37 +213,10 @@ class Scorer {
   float score() const { return mScore; }
 
  private:
-  float nativeQuality(const DecodedChar& c, const CharInfo& info) const {
-    switch (info.script) {
-      case Script::kLatin:
-        return LatinCommonness(info.latinIndex, mLatinGroup);
-      case Script::kHan: {
-        const int frequency = HanFrequency(c.cp, mHanLanguage);
-        if (mFamily == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
-        if (frequency == 2) return 1.0f;
-        if (frequency == 1) return 0.6f;
-        return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
-      }
-      case Script::kHangul:
-        if (IsCommonHangul(c.cp)) return 1.0f;
-        return c.tier == Tier::kFirst ? 0.6f : 0.0f;
-      case Script::kKana:
-        // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-        if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
-            c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
-          return 0.3f;
-        }
-        return 1.0f;
-      case Script::kHalfwidthKana:
-        return kHalfwidthKana;
-      default:
-        return info.commonness;
-    }
-  }
-
   void letter(const DecodedChar& c, const CharInfo& info, float bytes) {
     const bool ascii = info.cls == CharClass::kAsciiLetter;
-    if (!ascii) mScore += (IsNative(mFamily, info.script) ? nativeQuality(c, info) : kForeignLetter) * bytes;
+    if (!ascii) mScore += (IsNative(mFamily, info.script) ? NativeQuality(mFamily, mHanLanguage, mLatinGroup, c, info)
+                                                        : kForeignLetter) * bytes;
     // ASCII letters take the kNone bit: they go with any script in CJK text, with Latin elsewhere.
     mScripts |= 1u << static_cast<unsigned>(ascii ? Script::kNone : info.script);
     const Script script = ascii ? Script::kLatin : info.script;
@@ -406,9 +409,34 @@ class Scorer {
 
 }  // namespace
 
+float MaxGain(CodePage page, const DecodedChar& c) {
+  if (c.truncated) return 0.0f;
+  const CharInfo info = Classify(c.cp);
+  const float bytes = static_cast<float>(c.length);
+  switch (info.cls) {
+    case CharClass::kPunct:
+      return kPunctuation * bytes;
+    case CharClass::kSymbol:
+      return kSymbol * bytes;
+    case CharClass::kBad:
+      return kBad * bytes;
+    case CharClass::kLetter: {
+      const Family family = Info(page).family;
+      if (!IsNative(family, info.script)) return kForeignLetter * bytes;
+      const float quality = NativeQuality(family, HanLanguageOf(page), LatinGroupOf(page), c, info) * bytes;
+      // A final letter can end a word, which earns the word its bonus.
+      return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
+    }
+    default:  // spaces, ASCII, marks: nothing in their favour
+      return 0.0f;
+  }
+}
+
+float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
+
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor) {
   Scorer scorer(page);
-  if (page == CodePage::kWindows1252) scorer.setDefault();
+  if (page == CodePage::kWindows1252) scorer.setDefault();  // DefaultPreference
   size_t left = highBytes;  // bytes above 0x7F not yet judged
   const float reserve = kHebrewFinalAtEnd;
   for (size_t v = 0; v < count; ++v) {

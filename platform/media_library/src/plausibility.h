@@ -27,5 +27,14 @@ struct Judgement {
 // Needs EnsureTables() for the values' bytes, EnsureLetterTables() and EnsureCommonCharacters().
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor);
 
+// The most character `c` can add to the score Judge gives `page`, whatever surrounds it: what it is
+// worth alone, plus the word bonus it may earn. Every other rule only takes away, apart from
+// DefaultPreference, so the sum over a sample's characters plus that bounds Judge's score.
+// Same preconditions as Judge.
+float MaxGain(CodePage page, const DecodedChar& c);
+
+// What `page` gains for being the standard's own choice, whatever the text.
+float DefaultPreference(CodePage page);
+
 }  // namespace encoding
 }  // namespace android
