@@ -64,22 +64,30 @@ void CharacterEncodingDetector::detectAndConvert() {
   const size_t first = mConverted;
   mConverted = mCount;
 
-  std::vector<encoding::ByteView> legacy;
-  std::vector<size_t> legacyPairs;
+  // The legacy values of this run, and the pair of each: on the stack for a tag's worth of pairs.
+  const size_t candidates = mCount - first;
+  const bool onHeap = candidates > kInlinePairs;
+  encoding::ByteView viewsOnStack[kInlinePairs];
+  size_t pairsOnStack[kInlinePairs];
+  std::vector<encoding::ByteView> viewsOnHeap(onHeap ? candidates : 0);
+  std::vector<size_t> pairsOnHeap(onHeap ? candidates : 0);
+  encoding::ByteView* views = onHeap ? viewsOnHeap.data() : viewsOnStack;
+  size_t* legacyPairs = onHeap ? pairsOnHeap.data() : pairsOnStack;
+  size_t count = 0;
   for (size_t i = first; i < mCount; ++i) {
     const Pair& p = pair(i);
     const auto* data = reinterpret_cast<const uint8_t*>(p.value);
     if (encoding::IsValidUtf8(data, p.size)) continue;
-    legacy.push_back(encoding::ByteView{data, p.size});
-    legacyPairs.push_back(i);
+    views[count] = encoding::ByteView{data, p.size};
+    legacyPairs[count++] = i;
   }
-  if (legacy.empty()) return;
+  if (count == 0) return;
 
-  const encoding::CodePage page = encoding::ChooseCodePage(legacy.data(), legacy.size());
+  const encoding::CodePage page = encoding::ChooseCodePage(views, count);
   encoding::LegacyConverter converter(page);
-  for (size_t i = 0; i < legacy.size(); ++i) {
-    char* out = mArena.allocate(encoding::LegacyConverter::MaxOutput(legacy[i].size) + 1);
-    const size_t n = converter.convert(legacy[i].data, legacy[i].size, out);
+  for (size_t i = 0; i < count; ++i) {
+    char* out = mArena.allocate(encoding::LegacyConverter::MaxOutput(views[i].size) + 1);
+    const size_t n = converter.convert(views[i].data, views[i].size, out);
     out[n] = '\0';
     Pair& converted = pair(legacyPairs[i]);
     converted.value = out;
