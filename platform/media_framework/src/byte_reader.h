@@ -31,9 +31,27 @@ class ByteReader {
     return true;
   }
   // Big-endian, as every ID3v2 integer.
-  bool readU16(uint16_t* out) { return readBigEndian(2, out); }
-  bool readU24(uint32_t* out) { return readBigEndian(3, out); }
-  bool readU32(uint32_t* out) { return readBigEndian(4, out); }
+  bool readU16(uint16_t* out) {
+    if (remaining() < 2) return false;
+    const uint8_t* p = current();
+    *out = static_cast<uint16_t>((p[0] << 8) | p[1]);
+    mPos += 2;
+    return true;
+  }
+  bool readU24(uint32_t* out) {
+    if (remaining() < 3) return false;
+    const uint8_t* p = current();
+    *out = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    mPos += 3;
+    return true;
+  }
+  bool readU32(uint32_t* out) {
+    if (remaining() < 4) return false;
+    const uint8_t* p = current();
+    *out = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    mPos += 4;
+    return true;
+  }
 
   bool skip(size_t n) {
     if (n > remaining()) return false;  // not "mPos + n > mSize": that can wrap
@@ -49,16 +67,6 @@ class ByteReader {
   }
 
  private:
-  template <typename T>
-  bool readBigEndian(size_t n, T* out) {
-    if (n > remaining()) return false;
-    T value = 0;
-    for (size_t i = 0; i < n; ++i) value = static_cast<T>((value << 8) | mData[mPos + i]);
-    mPos += n;
-    *out = value;
-    return true;
-  }
-
   const uint8_t* mData = nullptr;
   size_t mSize = 0;
   size_t mPos = 0;

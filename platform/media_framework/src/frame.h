@@ -19,7 +19,16 @@ constexpr uint32_t PackId(char a, char b, char c, char d) {
 }
 
 // Packs a NUL-terminated id of three or four characters; false for any other length.
-bool PackFrameId(const char* id, uint32_t* packed);
+inline bool PackFrameId(const char* id, uint32_t* packed) {
+  if (!id || !id[0] || !id[1] || !id[2]) return false;
+  uint32_t value = PackId(id[0], id[1], id[2]);
+  if (id[3]) {
+    if (id[4]) return false;
+    value = (value << 8) | static_cast<uint8_t>(id[3]);
+  }
+  *packed = value;
+  return true;
+}
 
 // A readable frame with content. `data` points into storage the tag owns (its copy of the bytes or
 // a decompressed frame) or, for ID3v1 fields, into static text; it lives as long as the tag.
@@ -31,7 +40,37 @@ struct Frame {
   const uint8_t* data;
 };
 
-using FrameIndex = std::vector<Frame>;
+// The frames of a tag in their order. The first ones live in the index itself, which is every frame
+// of most tags, so that indexing them costs no allocation; past that they all move to the heap.
+class FrameIndex {
+ public:
+  FrameIndex() = default;
+  FrameIndex(const FrameIndex&) = delete;
+  FrameIndex& operator=(const FrameIndex&) = delete;
+
+  void push_back(const Frame& frame) {
+    if (mHeap.empty()) {
+      if (mSize < kInlineFrames) {
+        mInline[mSize++] = frame;
+        return;
+      }
+      mHeap.reserve(2 * kInlineFrames);
+      mHeap.assign(mInline, mInline + mSize);
+    }
+    mHeap.push_back(frame);
+    ++mSize;
+  }
+  size_t size() const { return mSize; }
+  bool empty() const { return mSize == 0; }
+  const Frame* begin() const { return mHeap.empty() ? mInline : mHeap.data(); }
+  const Frame* end() const { return begin() + mSize; }
+
+ private:
+  static constexpr size_t kInlineFrames = 16;
+  Frame mInline[kInlineFrames];
+  std::vector<Frame> mHeap;
+  size_t mSize = 0;
+};
 
 // The first frame of the given packed id, or null.
 const Frame* FindFrame(const FrameIndex& frames, uint32_t id);

@@ -9,8 +9,6 @@ namespace android {
 namespace id3 {
 namespace {
 
-// Frame index entries reserved up front: enough for most tags in one allocation.
-constexpr size_t kInitialFrameReserve = 32;
 
 bool IsIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -147,7 +145,6 @@ void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* i
   ByteReader frameBody, content;
   while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
     if (frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
-    if (frames->empty()) frames->reserve(std::min(kInitialFrameReserve, tag.remaining() / 7 + 1));
     frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});
   }
 }

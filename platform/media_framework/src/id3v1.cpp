@@ -23,7 +23,6 @@ void AddText(uint32_t id, const char* text, FrameIndex* frames) {
 
 bool ParseV1(const uint8_t* tag, char* trackText, FrameIndex* frames, bool* v11) {
   if (std::memcmp(tag, "TAG", 3) != 0) return false;
-  frames->reserve(6);
   AddField(PackId('T', 'I', 'T', '2'), tag + 3, 30, frames);
   AddField(PackId('T', 'P', 'E', '1'), tag + 33, 30, frames);
   AddField(PackId('T', 'A', 'L', 'B'), tag + 63, 30, frames);
