@@ -212,8 +212,11 @@ bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]) {
   if (Info(a).multiByte || Info(b).multiByte) return false;
   const Table& ta = Tables()[static_cast<size_t>(a)];
   const Table& tb = Tables()[static_cast<size_t>(b)];
-  for (unsigned i = 0; i < 128; ++i) {
-    if ((present[i / 64] >> (i % 64) & 1) && ta.high[i] != tb.high[i]) return false;
+  for (unsigned word = 0; word < 2; ++word) {
+    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+      const unsigned i = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+      if (ta.high[i] != tb.high[i]) return false;
+    }
   }
   return true;
 }

@@ -15,9 +15,10 @@ namespace {
 constexpr size_t kMaxSampleBytes = 4096;
 
 // The most each byte 0x80..0xFF can add to the score of each single-byte code page (MaxGain of the
-// character it stands for). Built once, after the tables it reads.
+// character it stands for; 0 for the multi-byte pages). Byte-major, so that the bounds of all pages
+// grow together, a vector of them per byte. Built once, after the tables it reads.
 struct SingleByteGains {
-  float gain[kCodePageCount][128];
+  float gain[128][kCodePageCount];
 };
 
 SingleByteGains BuildGains() {
@@ -30,7 +31,7 @@ SingleByteGains BuildGains() {
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
       const uint8_t byte = static_cast<uint8_t>(b);
       const DecodedChar c = DecodeChar(page, &byte, 1);
-      gains.gain[i][b - 0x80] = c.valid ? MaxGain(page, c) : 0.0f;
+      gains.gain[b - 0x80][i] = c.valid ? MaxGain(page, c) : 0.0f;
     }
   }
   return gains;
@@ -41,17 +42,17 @@ const SingleByteGains& Gains() {
   return kGains;
 }
 
-// The highest score Judge can give single-byte `page` for a sample with count[b - 0x80] bytes b.
-float SingleByteBound(CodePage page, const uint64_t present[2], const uint32_t count[128]) {
-  const float* gain = Gains().gain[static_cast<size_t>(page)];
-  float bound = DefaultPreference(page);
+// The highest score Judge can give each single-byte page for a sample with count[b - 0x80] bytes b.
+void SingleByteBounds(const uint64_t present[2], const uint32_t count[128], float bounds[kCodePageCount]) {
+  const SingleByteGains& gains = Gains();
+  for (size_t i = 0; i < kCodePageCount; ++i) bounds[i] = DefaultPreference(static_cast<CodePage>(i));
   for (unsigned word = 0; word < 2; ++word) {
     for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
       const unsigned b = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
-      bound += gain[b] * static_cast<float>(count[b]);
+      const float n = static_cast<float>(count[b]);
+      for (size_t i = 0; i < kCodePageCount; ++i) bounds[i] += gains.gain[b][i] * n;
     }
   }
-  return bound;
 }
 
 // Sums of floats in another order differ in the last bits: a bound must beat a score by more.
@@ -91,6 +92,8 @@ CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
     }
   }
   EnsureTables(present);
+  float bounds[kCodePageCount];
+  SingleByteBounds(present, byteCount, bounds);
   CodePage best = CodePage::kWindows1252;
   bool found = false;
   float bestScore = 0.0f;
@@ -108,9 +111,7 @@ CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
     if (variant && SameSingleBytes(static_cast<CodePage>(i - 1), page, present)) continue;
     // A single-byte reading whose every character at its best cannot reach the best score so far
     // loses without being judged.
-    if (found && !Info(page).multiByte && SingleByteBound(page, present, byteCount) + kBoundSlack < bestScore) {
-      continue;
-    }
+    if (found && !Info(page).multiByte && bounds[i] + kBoundSlack < bestScore) continue;
     const Judgement j = Judge(page, values, count, highBytes, found ? bestScore : -1e30f);
     if (!j.decodable) continue;
     if (!found || j.score > bestScore || (j.score == bestScore && page < best)) {
