@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "icu_usage.h"
+#include "utf8.h"
 
 namespace android {
 namespace encoding {
@@ -166,6 +167,16 @@ void EnsureRows(size_t page, const uint64_t present[2]) {
   if (converter) ucnv_close(converter);
 }
 
+// Builds, if need be, the row of `page` for byte `b` (0x80..0xFF), so that DecodeChar may read it.
+void EnsureRow(size_t page, uint8_t b) {
+  const unsigned word = (b - 0x80u) / 64;
+  const uint64_t bit = uint64_t{1} << ((b - 0x80u) % 64);
+  if (gRowsReady[page][word].load(std::memory_order_acquire) & bit) return;
+  uint64_t present[2] = {0, 0};
+  present[word] = bit;
+  EnsureRows(page, present);
+}
+
 
 Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
   const bool euc = trail >= 0xA1 && trail <= 0xFE;  // the row/cell form of the national standards
@@ -257,11 +268,6 @@ void EnsureSingles() {
 
 }  // namespace
 
-void EnsureTables(CodePage page, const uint64_t present[2]) {
-  EnsureSingles();
-  if (Info(page).multiByte) EnsureRows(static_cast<size_t>(page), present);
-}
-
 void EnsureTables(const uint64_t present[2]) {
   EnsureSingles();
   for (size_t i = 0; i < kCodePageCount; ++i) {
@@ -313,6 +319,30 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
   const uint16_t cp = table.pairs[(b - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
   if (cp == kInvalid) return Invalid();
   return Valid(cp == kAstral ? 0xFFFF : cp, 2, PairTier(page, b, trail));
+}
+
+bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, size_t* written) {
+  EnsureSingles();
+  const bool multiByte = Info(page).multiByte;
+  size_t n = 0;
+  for (size_t i = 0; i < size;) {
+    if (data[i] < 0x80) {
+      out[n++] = static_cast<char>(data[i++]);
+      continue;
+    }
+    if (multiByte) EnsureRow(static_cast<size_t>(page), data[i]);
+    const DecodedChar c = DecodeChar(page, data + i, size - i);
+    if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
+      n += EncodeUtf8(0xFFFD, out + n);
+      break;
+    }
+    // U+FFFF stands for a character the tables know only as valid: ICU decides which it is.
+    if (!c.valid || c.truncated || c.cp == 0xFFFF) return false;
+    n += EncodeUtf8(c.cp, out + n);
+    i += c.length;
+  }
+  *written = n;
+  return true;
 }
 
 }  // namespace encoding

@@ -73,8 +73,12 @@ bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 // whose bytes above 0x7F are all marked.
 void EnsureTables(const uint64_t present[2]);
 
-// The same for one code page: its single-byte table and the rows of the lead bytes in `present`.
-void EnsureTables(CodePage page, const uint64_t present[2]);
+// Converts data[0, size) from `page` to UTF-8 in `out` (room for three bytes per input byte) with
+// the tables alone, building the rows it needs, and writes the number of bytes written; the tables
+// give the very characters ICU does. A lead byte cut off by the end becomes one U+FFFD, as ICU
+// marks it. False, with `out` to be overwritten, for text that needs ICU: bytes that do not decode,
+// and the forms the tables know only as valid (GB18030 four-byte, EUC-JP three-byte).
+bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, size_t* written);
 
 }  // namespace encoding
 }  // namespace android

@@ -52,35 +52,9 @@ bool LegacyConverter::open() {
   return true;
 }
 
-bool LegacyConverter::convertWithTables(const uint8_t* data, size_t size, char* out, size_t* written) const {
-  uint64_t present[2] = {0, 0};
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] >= 0x80) present[(data[i] - 0x80) / 64] |= uint64_t{1} << ((data[i] - 0x80) % 64);
-  }
-  EnsureTables(mPage, present);
-  size_t n = 0;
-  for (size_t i = 0; i < size;) {
-    if (data[i] < 0x80) {
-      out[n++] = static_cast<char>(data[i++]);
-      continue;
-    }
-    const DecodedChar c = DecodeChar(mPage, data + i, size - i);
-    if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
-      n += EncodeUtf8(0xFFFD, out + n);
-      break;
-    }
-    // U+FFFF stands for a character the tables know only as valid: ICU decides which it is.
-    if (!c.valid || c.truncated || c.cp == 0xFFFF) return false;
-    n += EncodeUtf8(c.cp, out + n);
-    i += c.length;
-  }
-  *written = n;
-  return true;
-}
-
 size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
   size_t written = 0;
-  if (convertWithTables(data, size, out, &written)) return written;
+  if (ConvertToUtf8(mPage, data, size, out, &written)) return written;
   if (!open() || size > INT32_MAX / 2) return Latin1(data, size, out);
   // Each byte yields at most one UTF-16 unit; GB18030's four-byte forms yield at most two.
   UChar stackUnits[256];

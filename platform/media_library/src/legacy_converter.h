@@ -31,8 +31,6 @@ class LegacyConverter {
   size_t convert(const uint8_t* data, size_t size, char* out);
 
  private:
-  // Converts with the tables; false, with `out` to be overwritten, when the value needs ICU.
-  bool convertWithTables(const uint8_t* data, size_t size, char* out, size_t* written) const;
   bool open();
 
   CodePage mPage;
