@@ -108,7 +108,7 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   std::vector<Bytes> inputs;
-  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 1000u}) {
+  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 1000u}) {
     for (size_t phase = 0; phase < 2; ++phase) {  // FF 00 runs starting on an even and an odd byte
       Bytes fill(phase, 0x41);
       while (fill.size() < length) fill.insert(fill.end(), {0xFF, 0x00});
@@ -123,6 +123,13 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
     inputs.push_back(mixed);
     inputs.push_back(Bytes(length, 0xFF));
     inputs.push_back(Bytes(length, 0x00));
+    // The even-phase FF 00 run broken by one other byte, at positions all over its first 64
+    const Bytes run = inputs[inputs.size() - 5];
+    for (size_t at = 0; at < std::min<size_t>(length, 64); at += 7) {
+      Bytes broken = run;
+      broken[at] = 0x41;
+      inputs.push_back(broken);
+    }
   }
   for (size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE(n);

@@ -32,8 +32,24 @@ size_t UndoBlocks(uint8_t* data, size_t size, size_t in, size_t out) {
   const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
   const __m128i zero = _mm_setzero_si128();
   const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i fillPairs = _mm_set1_epi16(0x00FF);  // FF 00 FF 00 ... in memory order
   uint32_t carry = 0;  // 1 when the byte before the span is 0xFF
   while (size - in >= 32) {
+    // A run of 0xFF fill bytes, unsynchronised: 64 bytes of FF 00 pairs give 32 bytes of 0xFF.
+    while (carry == 0 && size - in >= 64) {
+      const __m128i* p = reinterpret_cast<const __m128i*>(data + in);
+      const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), fillPairs),
+                                          _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), fillPairs));
+      const __m128i second = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), fillPairs),
+                                           _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), fillPairs));
+      const __m128i same = _mm_and_si128(first, second);
+      if (_mm_movemask_epi8(same) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out), ff);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out + 16), ff);
+      out += 32;
+      in += 64;
+    }
+    if (size - in < 32) break;
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + in));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + in + 16));
     const uint32_t isFF = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ff))) |
