@@ -361,8 +361,8 @@ TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
     for (char& b : v) {
       do {
         b = static_cast<char>(n % 2 ? 0x80 + random() % 128 : 1 + random() % 255);
-        // ICU's windows-31j swaps the control codes 0x1A, 0x1C and 0x7F the IBM way; the tables keep
-        // ASCII as ASCII in every code page, as Windows does.
+        // ICU's windows-31j swaps the control codes 0x1A, 0x1C and 0x7F the IBM way; the converter
+        // keeps ASCII as ASCII in every code page, as Windows does (the test below).
       } while (b == 0x1A || b == 0x1C || b == 0x7F);
     }
     samples.push_back(v);
@@ -375,6 +375,25 @@ TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
       out.resize(converter.convert(reinterpret_cast<const uint8_t*>(v.data()), v.size(), &out[0]));
       EXPECT_EQ(out, IcuToUtf8(Info(page).icuName, v)) << Info(page).label;
     }
+  }
+}
+
+// Control codes stay as they are in Shift_JIS text too, whether the tables convert the value or,
+// for a byte that does not decode, ICU does.
+TEST(LegacyConverter, KeepsAsciiAsItIsInShiftJis) {
+  using android::encoding::LegacyConverter;
+  LegacyConverter converter(android::encoding::CodePage::kShiftJis);
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"\x1A\x1C\x7F\x82\xA0", "\x1A\x1C\x7F\xE3\x81\x82"},
+      {"\x1A\x1C\x7F\x82\xA0\xA0\x85\x40", "\x1A\x1C\x7F\xE3\x81\x82\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out(LegacyConverter::MaxOutput(c.bytes.size()), '\0');
+    out.resize(converter.convert(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &out[0]));
+    EXPECT_EQ(out, c.expected);
   }
 }
 
