@@ -1,5 +1,6 @@
-// Counts the detector's calls into ICU and uchardet. A run over ASCII and UTF-8 values must make
-// none (such tags are the common case and must stay cheap); tests and the benchmark read the count.
+// Counts the detector's calls into ICU. A run over ASCII and UTF-8 values must make none (such tags
+// are the common case and must stay cheap), nor must a legacy run the decoding tables already
+// cover; tests and the benchmark read the count.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,7 @@ namespace encoding {
 // Number of counted calls made by this process so far.
 uint64_t IcuCallCount();
 
-// Called before every group of ICU or uchardet calls (opening a converter, building a table,
-// running a detector).
+// Called before every group of ICU calls (opening a converter, building a table).
 void CountIcuCall();
 
 }  // namespace encoding
