@@ -322,6 +322,57 @@ TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
 
 namespace {
 
+// Judging stops early once a reading can no longer reach the best score so far; that must never turn
+// away a reading that would have reached it. Double-byte characters whose second byte is ASCII are
+// the case to watch: much of the gain of a character can lie in a byte below 0x80.
+TEST(Plausibility, StoppingEarlyNeverTurnsAwayAReadingThatReachesTheFloor) {
+  using namespace android::encoding;
+  std::vector<std::vector<std::string>> samples;
+  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
+  std::mt19937 random(5);
+  for (int n = 0; n < 300; ++n) {
+    std::string v;
+    const size_t chars = 1 + random() % 12;
+    for (size_t i = 0; i < chars; ++i) {
+      v.push_back(static_cast<char>(0x81 + random() % 126));                      // a lead byte
+      if (random() % 2) v.push_back(static_cast<char>(0x40 + random() % 0x3F));   // an ASCII trail
+      else v.push_back(static_cast<char>(0x80 + random() % 127));
+    }
+    samples.push_back({v});
+  }
+  EnsureLetterTables();
+  EnsureCommonCharacters();
+  int checked = 0;
+  for (const std::vector<std::string>& sample : samples) {
+    std::vector<ByteView> views;
+    uint64_t present[2] = {0, 0};
+    size_t highBytes = 0;
+    for (const std::string& v : sample) {
+      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      for (unsigned char b : v) {
+        if (b < 0x80) continue;
+        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+        ++highBytes;
+      }
+    }
+    EnsureTables(present);
+    for (size_t p = 0; p < kCodePageCount; ++p) {
+      const CodePage page = static_cast<CodePage>(p);
+      if (!CanDecodeAlone(page, present)) continue;
+      const Judgement full = Judge(page, views.data(), views.size(), highBytes, -1e30f);
+      if (!full.decodable) continue;
+      const Judgement floored = Judge(page, views.data(), views.size(), highBytes, full.score - 1e-3f);
+      EXPECT_TRUE(floored.decodable) << Info(page).label << " on sample " << checked;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
+}
+
+}  // namespace
+
+namespace {
+
 // ICU's own conversion, each undecodable sequence one U+FFFD: what the converter must give.
 void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                      UConverterCallbackReason reason, UErrorCode* error) {

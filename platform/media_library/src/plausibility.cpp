@@ -49,10 +49,13 @@ constexpr float kWeakEvidence = -1.0f;
 constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
-// Nothing gains more than this per byte above 0x7F still to come (a frequent letter, and half of a
-// Hebrew final-letter bonus, which needs two letters), plus the bonus of the word in progress: the
-// bound for stopping early.
+// The bounds for stopping early. In a single-byte reading nothing gains more than this per byte
+// above 0x7F still to come (a frequent letter, and half of a Hebrew final-letter bonus, which needs
+// two letters), plus the bonus of the word in progress.
 constexpr float kMaxGainPerHighByte = 1.25f;
+// In a multi-byte reading a character gains at most this per byte it spans, and its last byte may be
+// ASCII: the bound counts every byte still to come.
+constexpr float kMaxGainPerByte = 1.0f;
 
 bool IsNative(Family family, Script script) {
   switch (family) {
@@ -437,23 +440,34 @@ float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ?
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor) {
   Scorer scorer(page);
   if (page == CodePage::kWindows1252) scorer.setDefault();  // DefaultPreference
-  size_t left = highBytes;  // bytes above 0x7F not yet judged
-  const float reserve = kHebrewFinalAtEnd;
+  const bool multiByte = Info(page).multiByte;
+  size_t left = highBytes;  // what the bound counts, not yet judged
+  if (multiByte) {
+    left = 0;
+    for (size_t v = 0; v < count; ++v) left += values[v].size;
+  }
+  const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
+  const float reserve = multiByte ? 0.0f : kHebrewFinalAtEnd;
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
     while (size > 0) {
       if (*p < 0x80) {
         scorer.add(DecodedChar{*p, 1, Tier::kNone, true, false});
+        left -= multiByte ? 1 : 0;
         ++p;
         --size;
         continue;
       }
       const DecodedChar c = DecodeChar(page, p, size);
       if (!c.valid) return Judgement{false, 0.0f};
-      for (size_t i = 0; i < c.length; ++i) left -= p[i] >> 7;
+      if (multiByte) {
+        left -= c.length;
+      } else {
+        left -= 1;  // one byte, above 0x7F
+      }
       scorer.add(c);
-      if (scorer.score() + static_cast<float>(left) * kMaxGainPerHighByte + reserve < floor) {
+      if (scorer.score() + static_cast<float>(left) * perByte + reserve < floor) {
         return Judgement{false, 0.0f};
       }
       p += c.length;
