@@ -51,7 +51,7 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, TextS
   if (single) {
     result = bytes;
   } else {
-    char* out = scratch->room(MaxDecodedSize(content.remaining()));
+    char* out = scratch->room(MaxDecodedSize(encoding, content.remaining()));
     std::string_view decoded(out, DecodeText(encoding, content, out));
     while (!decoded.empty() && decoded.back() == '\0') decoded.remove_suffix(1);
     if (request.genre || decoded.find('\0') != std::string_view::npos) {
