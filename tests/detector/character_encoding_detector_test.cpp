@@ -418,6 +418,13 @@ TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
     }
     samples.push_back(v);
   }
+  // Every byte above 0x7F cut off at the end, and before trails of every kind.
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    samples.push_back(std::string("A") + static_cast<char>(lead));
+    for (unsigned trail : {0x30u, 0x39u, 0x40u, 0x5Cu, 0x7Eu, 0x80u, 0xA0u, 0xA1u, 0xDFu, 0xFEu, 0xFFu}) {
+      samples.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(trail));
+    }
+  }
   for (size_t p = 0; p < kCodePageCount; ++p) {
     const CodePage page = static_cast<CodePage>(p);
     LegacyConverter converter(page);
