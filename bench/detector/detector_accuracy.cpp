@@ -25,7 +25,7 @@
 #include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
-#include "utf8.h"
+#include "utils/unicode.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ bool Decode(UConverter* converter, const std::string& bytes, std::string* out) {
 }
 
 bool IsUtf8(const std::string& s) {
-  return android::encoding::IsValidUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  return android::IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
 struct Sample {

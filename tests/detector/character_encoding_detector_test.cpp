@@ -17,7 +17,7 @@
 #include "icu_usage.h"
 #include "letters.h"
 #include "plausibility.h"
-#include "utf8.h"
+#include "utils/unicode.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::vector<std::string> Convert(const std::vector<std::string>& values) {
 }
 
 bool IsUtf8(const std::string& s) {
-  return android::encoding::IsValidUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  return android::IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
 const TagCase kPolicyCases[] = {
@@ -395,7 +395,7 @@ std::string IcuToUtf8(const char* icuName, const std::string& bytes) {
     char32_t cp = units[i];
     if (U16_IS_LEAD(cp) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) cp = U16_GET_SUPPLEMENTARY(cp, units[++i]);
     char utf8[4];
-    out.append(utf8, android::encoding::EncodeUtf8(cp, utf8));
+    out.append(utf8, android::Utf8Encode(cp, utf8));
   }
   return out;
 }

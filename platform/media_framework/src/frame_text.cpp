@@ -5,6 +5,7 @@
 #include "byte_reader.h"
 #include "genre.h"
 #include "text_decoding.h"
+#include "utils/unicode.h"
 
 namespace android {
 namespace id3 {
@@ -13,7 +14,7 @@ namespace {
 // UTF-8 that decoding would hand back unchanged: well-formed, without a leading byte-order mark.
 bool IsPlainUtf8(std::string_view text) {
   const bool mark = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  return !mark && IsWellFormedUtf8(text);
+  return !mark && IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // Joins the NUL-separated values of `decoded`, skipping empty ones.

@@ -2,35 +2,13 @@
 
 #include <cstring>  // memcpy
 
+#include "utils/unicode.h"
+
 namespace android {
 namespace id3 {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
-
-// Writes the UTF-8 of a code point (below U+110000) to dst; returns its length, 1 to 4.
-size_t EncodeUtf8(uint32_t cp, char* dst) {
-  if (cp < 0x80) {
-    dst[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    dst[0] = static_cast<char>(0xC0 | (cp >> 6));
-    dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    dst[0] = static_cast<char>(0xE0 | (cp >> 12));
-    dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  dst[0] = static_cast<char>(0xF0 | (cp >> 18));
-  dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
-}
 
 template <bool kBigEndian>
 uint32_t Utf16Unit(const uint8_t* p) {
@@ -49,17 +27,17 @@ size_t DecodeUtf16Value(const uint8_t* p, size_t units, size_t i, char** out) {
       *o++ = static_cast<char>(u);
       if (u == 0) break;  // a NUL ends the value; the next may carry its own mark
     } else if (u < 0xD800 || u > 0xDFFF) {
-      o += EncodeUtf8(u, o);
+      o += Utf8Encode(u, o);
     } else if (u <= 0xDBFF && i < units) {
       const uint32_t next = Utf16Unit<kBigEndian>(p + 2 * i);
       if (next >= 0xDC00 && next <= 0xDFFF) {
         ++i;
-        o += EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), o);
+        o += Utf8Encode(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), o);
       } else {
-        o += EncodeUtf8(kReplacement, o);
+        o += Utf8Encode(kReplacement, o);
       }
     } else {
-      o += EncodeUtf8(kReplacement, o);  // a lone surrogate
+      o += Utf8Encode(kReplacement, o);  // a lone surrogate
     }
   }
   *out = o;
@@ -85,50 +63,8 @@ size_t DecodeUtf16(ByteReader text, bool bigEndian, char* out) {
   }
   // An odd byte left over: a zero is half a terminator some writers cut short; anything else is
   // an undecodable unit.
-  if (text.remaining() % 2 != 0 && p[2 * units] != 0) o += EncodeUtf8(kReplacement, o);
+  if (text.remaining() % 2 != 0 && p[2 * units] != 0) o += Utf8Encode(kReplacement, o);
   return static_cast<size_t>(o - out);
-}
-
-// Index of the first byte at or after `i` that is 0x80 or above, or `n`: eight bytes at a time,
-// then straight to the first high byte of the word that has one.
-size_t SkipAscii(const uint8_t* s, size_t n, size_t i) {
-  for (; n - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s + i, sizeof word);
-    const uint64_t high = word & 0x8080808080808080ull;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (high != 0) return i + static_cast<size_t>(__builtin_ctzll(high)) / 8;
-#else
-    if (high != 0) break;
-#endif
-  }
-  while (i < n && s[i] < 0x80) ++i;
-  return i;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of s[0, n), or 0.
-size_t Utf8SequenceLength(const uint8_t* s, size_t n) {
-  const uint8_t lead = s[0];
-  size_t length = 0;
-  uint8_t lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) lo = 0xA0;  // no overlong forms
-    if (lead == 0xED) hi = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (n < length || s[1] < lo || s[1] > hi) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
 }
 
 size_t DecodeUtf8(ByteReader text, char* out) {
@@ -150,7 +86,7 @@ size_t DecodeUtf8(ByteReader text, char* out) {
     }
     const size_t length = Utf8SequenceLength(s, n);
     if (length == 0) {
-      o += EncodeUtf8(kReplacement, o);
+      o += Utf8Encode(kReplacement, o);
       text.skip(1);
     } else {
       std::memcpy(o, s, length);
@@ -162,17 +98,6 @@ size_t DecodeUtf8(ByteReader text, char* out) {
 }
 
 }  // namespace
-
-bool IsWellFormedUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = SkipAscii(s, n, 0); i < n; i = SkipAscii(s, n, i)) {
-    const size_t length = Utf8SequenceLength(s + i, n - i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 size_t DecodeText(uint8_t encoding, ByteReader text, char* out) {
   switch (encoding) {

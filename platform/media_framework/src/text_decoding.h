@@ -25,10 +25,6 @@ constexpr size_t MaxDecodedSize(uint8_t encoding, size_t size) {
 // 3 (UTF-8) give UTF-8, with U+FFFD for every undecodable unit. Nothing for an unknown encoding.
 size_t DecodeText(uint8_t encoding, ByteReader text, char* out);
 
-// True when every byte of `text` belongs to a well-formed UTF-8 sequence (no overlong forms,
-// surrogates or code points past U+10FFFF).
-bool IsWellFormedUtf8(std::string_view text);
-
 // The first `count` characters of `text` (UTF-8 characters when `utf8`, else bytes); all of it
 // when shorter.
 std::string_view FirstCharacters(std::string_view text, size_t count, bool utf8);

@@ -11,7 +11,7 @@
 #include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "plausibility.h"
-#include "utf8.h"
+#include "utils/unicode.h"
 
 namespace android {
 
@@ -77,7 +77,7 @@ void CharacterEncodingDetector::detectAndConvert() {
   for (size_t i = first; i < mCount; ++i) {
     const Pair& p = pair(i);
     const auto* data = reinterpret_cast<const uint8_t*>(p.value);
-    if (encoding::IsValidUtf8(data, p.size)) continue;
+    if (IsWellFormedUtf8(data, p.size)) continue;
     views[count] = encoding::ByteView{data, p.size};
     legacyPairs[count++] = i;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "utf8.h"
+#include "utils/unicode.h"
 
 namespace android {
 namespace encoding {
@@ -333,12 +333,12 @@ bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, s
     if (multiByte) EnsureRow(static_cast<size_t>(page), data[i]);
     const DecodedChar c = DecodeChar(page, data + i, size - i);
     if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
-      n += EncodeUtf8(0xFFFD, out + n);
+      n += Utf8Encode(0xFFFD, out + n);
       break;
     }
     // U+FFFF stands for a character the tables know only as valid: ICU decides which it is.
     if (!c.valid || c.truncated || c.cp == 0xFFFF) return false;
-    n += EncodeUtf8(c.cp, out + n);
+    n += Utf8Encode(c.cp, out + n);
     i += c.length;
   }
   *written = n;

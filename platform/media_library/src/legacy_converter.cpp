@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "utf8.h"
+#include "utils/unicode.h"
 
 namespace android {
 namespace encoding {
@@ -25,7 +25,7 @@ void Replace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
 // Fallback when a converter cannot be had: each byte as its Latin-1 character.
 size_t Latin1(const uint8_t* data, size_t size, char* out) {
   size_t n = 0;
-  for (size_t i = 0; i < size; ++i) n += EncodeUtf8(data[i], out + n);
+  for (size_t i = 0; i < size; ++i) n += Utf8Encode(data[i], out + n);
   return n;
 }
 
@@ -96,7 +96,7 @@ size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
     } else if (mPage == CodePage::kShiftJis) {
       cp = UndoIbmControlSwap(cp);
     }
-    n += EncodeUtf8(cp, out + n);
+    n += Utf8Encode(cp, out + n);
   }
   return n;
 }
