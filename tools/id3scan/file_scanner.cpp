@@ -21,27 +21,17 @@ size_t V2ReadSize(const unsigned char* head) {
   return static_cast<size_t>(size < kMaxV2Read ? size : kMaxV2Read);
 }
 
-// Reads up to size bytes at offset; stops early only at the end of the file. Returns the count, or
-// -1 with errno set.
+// Where a read of a descriptor that cannot seek starts: its current position.
+constexpr off_t kCurrentPosition = -1;
+
+// Reads up to size bytes at offset, or at the current position; stops early only at the end of the
+// file. Returns the count, or -1 with errno set.
 ssize_t ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// As ReadAt, from the current position of a descriptor that cannot seek.
-ssize_t ReadSome(int fd, unsigned char* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, buffer + done, size - done);
+    const ssize_t n = offset == kCurrentPosition
+                          ? read(fd, buffer + done, size - done)
+                          : pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -103,7 +93,7 @@ int FileScanner::scanSeekable(int fd, TagView* tag) {
 // keeping the last 128 bytes.
 int FileScanner::scanStream(int fd, TagView* tag) {
   if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
-  const ssize_t head = ReadSome(fd, mBuffer.data(), kHeadSize);
+  const ssize_t head = ReadAt(fd, mBuffer.data(), kHeadSize, kCurrentPosition);
   if (head < 0) return errno;
   size_t have = static_cast<size_t>(head);
   if (have < kHeadSize) return 0;
@@ -111,7 +101,7 @@ int FileScanner::scanStream(int fd, TagView* tag) {
   const size_t want = V2ReadSize(mBuffer.data());
   if (want > 0) {
     if (mBuffer.size() < want) mBuffer.resize(want);
-    const ssize_t got = ReadSome(fd, mBuffer.data() + kHeadSize, want - kHeadSize);
+    const ssize_t got = ReadAt(fd, mBuffer.data() + kHeadSize, want - kHeadSize, kCurrentPosition);
     if (got < 0) return errno;
     have = kHeadSize + static_cast<size_t>(got);
     if (parseV2(have)) {
@@ -126,7 +116,7 @@ int FileScanner::scanStream(int fd, TagView* tag) {
   std::memcpy(tail, mBuffer.data() + have - tailSize, tailSize);
   if (mBuffer.size() < kStreamChunk) mBuffer.resize(kStreamChunk);
   for (;;) {
-    const ssize_t got = ReadSome(fd, mBuffer.data(), kStreamChunk);
+    const ssize_t got = ReadAt(fd, mBuffer.data(), kStreamChunk, kCurrentPosition);
     if (got < 0) return errno;
     if (got == 0) break;
     const auto n = static_cast<size_t>(got);
