@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "id3_parser.h"
+#include "read_all.h"
 
 namespace {
 
-volatile uint8_t gSink;
-
-void ReadAll(const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  uint8_t x = 0;
-  for (size_t i = 0; i < size; ++i) x ^= bytes[i];
-  gSink = x;
-}
+using fuzzing::ReadAll;
 
 void Query(void* handle) {
   unsigned count = 0;

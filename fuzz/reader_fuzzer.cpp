@@ -8,17 +8,11 @@
 
 #include "media_framework/data_source.h"
 #include "media_framework/id3.h"
+#include "read_all.h"
 
 namespace {
 
-volatile uint8_t gSink;
-
-void ReadAll(const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  uint8_t x = 0;
-  for (size_t i = 0; i < size; ++i) x ^= bytes[i];
-  gSink = x;
-}
+using fuzzing::ReadAll;
 
 // A source over the fuzzer's bytes, read only while the reader is built.
 class BytesSource : public android::DataSource {
