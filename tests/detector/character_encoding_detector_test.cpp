@@ -267,6 +267,32 @@ TEST(CharacterEncodingDetector, WarmLegacyRunsConvertFromTheTables) {
 
 namespace {
 
+// A sample of legacy values as Judge takes it: their views, the bytes above 0x7F that occur in them
+// and how many there are. Making one builds the decoding tables it needs; the values must outlive it.
+struct JudgedSample {
+  explicit JudgedSample(const std::vector<std::string>& values) {
+    using namespace android::encoding;
+    for (const std::string& v : values) {
+      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      for (unsigned char b : v) {
+        if (b < 0x80) continue;
+        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+        ++highBytes;
+      }
+    }
+    EnsureLetterTables();
+    EnsureCommonCharacters();
+    EnsureTables(present);
+  }
+  android::encoding::Judgement judge(android::encoding::CodePage page, float floor) const {
+    return android::encoding::Judge(page, views.data(), views.size(), highBytes, floor);
+  }
+
+  std::vector<android::encoding::ByteView> views;
+  uint64_t present[2] = {0, 0};
+  size_t highBytes = 0;
+};
+
 // The detector skips a single-byte reading when the best its characters can score loses already;
 // that is sound only while no rule of the judgement adds more than MaxGain says.
 TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
@@ -286,30 +312,17 @@ TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
     }
     samples.push_back(values);
   }
-  EnsureLetterTables();
-  EnsureCommonCharacters();
   int judged = 0;
-  for (const std::vector<std::string>& sample : samples) {
-    std::vector<ByteView> views;
-    uint64_t present[2] = {0, 0};
-    size_t highBytes = 0;
-    for (const std::string& v : sample) {
-      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
-      for (unsigned char b : v) {
-        if (b < 0x80) continue;
-        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
-        ++highBytes;
-      }
-    }
-    EnsureTables(present);
+  for (const std::vector<std::string>& values : samples) {
+    const JudgedSample sample(values);
     for (size_t p = 0; p < kCodePageCount; ++p) {
       const CodePage page = static_cast<CodePage>(p);
-      if (Info(page).multiByte || !CanDecodeAlone(page, present)) continue;
+      if (Info(page).multiByte || !CanDecodeAlone(page, sample.present)) continue;
       float bound = DefaultPreference(page);
-      for (const ByteView& v : views) {
+      for (const ByteView& v : sample.views) {
         for (size_t i = 0; i < v.size; ++i) bound += MaxGain(page, DecodeChar(page, v.data + i, 1));
       }
-      const Judgement j = Judge(page, views.data(), views.size(), highBytes, -1e30f);
+      const Judgement j = sample.judge(page, -1e30f);
       ASSERT_TRUE(j.decodable);
       EXPECT_LE(j.score, bound + 1e-3f) << Info(page).label << " on sample " << judged;
       ++judged;
@@ -317,10 +330,6 @@ TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
   }
   EXPECT_GT(judged, 1000);
 }
-
-}  // namespace
-
-namespace {
 
 // Judging stops early once a reading can no longer reach the best score so far; that must never turn
 // away a reading that would have reached it. Double-byte characters whose second byte is ASCII are
@@ -340,29 +349,15 @@ TEST(Plausibility, StoppingEarlyNeverTurnsAwayAReadingThatReachesTheFloor) {
     }
     samples.push_back({v});
   }
-  EnsureLetterTables();
-  EnsureCommonCharacters();
   int checked = 0;
-  for (const std::vector<std::string>& sample : samples) {
-    std::vector<ByteView> views;
-    uint64_t present[2] = {0, 0};
-    size_t highBytes = 0;
-    for (const std::string& v : sample) {
-      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
-      for (unsigned char b : v) {
-        if (b < 0x80) continue;
-        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
-        ++highBytes;
-      }
-    }
-    EnsureTables(present);
+  for (const std::vector<std::string>& values : samples) {
+    const JudgedSample sample(values);
     for (size_t p = 0; p < kCodePageCount; ++p) {
       const CodePage page = static_cast<CodePage>(p);
-      if (!CanDecodeAlone(page, present)) continue;
-      const Judgement full = Judge(page, views.data(), views.size(), highBytes, -1e30f);
+      if (!CanDecodeAlone(page, sample.present)) continue;
+      const Judgement full = sample.judge(page, -1e30f);
       if (!full.decodable) continue;
-      const Judgement floored = Judge(page, views.data(), views.size(), highBytes, full.score - 1e-3f);
-      EXPECT_TRUE(floored.decodable) << Info(page).label << " on sample " << checked;
+      EXPECT_TRUE(sample.judge(page, full.score - 1e-3f).decodable) << Info(page).label << " on sample " << checked;
       ++checked;
     }
   }
