@@ -16,7 +16,7 @@ constexpr size_t kMaxSampleBytes = 4096;
 
 // The most each byte 0x80..0xFF can add to the score of each single-byte code page (MaxGain of the
 // character it stands for; 0 for the multi-byte pages). Byte-major, so that the bounds of all pages
-// grow together, a vector of them per byte. Built once, after the tables it reads.
+// grow together, a vector of them per byte. Built once, with the tables it reads.
 struct SingleByteGains {
   float gain[128][kCodePageCount];
 };
@@ -25,6 +25,8 @@ SingleByteGains BuildGains() {
   SingleByteGains gains{};
   const uint64_t noLeads[2] = {0, 0};  // the single-byte tables are all it reads
   EnsureTables(noLeads);
+  EnsureLetterTables();  // MaxGain classifies the characters
+  EnsureCommonCharacters();
   for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
     if (Info(page).multiByte) continue;
