@@ -32,9 +32,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path path(argv[i]);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error)) {
-        if (!entry.is_regular_file()) continue;
-        ok = Replay(entry.path()) && ok;
+      // Stepped with an error code: a folder that cannot be read is a failure, not fewer inputs.
+      std::filesystem::recursive_directory_iterator it(path, error), end;
+      for (; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || error) continue;
+        ok = Replay(it->path()) && ok;
         ++count;
       }
     } else {

@@ -381,9 +381,14 @@ def run_dump(dump, files, v2_only):
     return records
 
 
+def raise_error(error):
+    """For os.walk: a folder that cannot be read is an error, not an empty folder."""
+    raise error
+
+
 def list_files(folder):
     found = []
-    for root, _, names in os.walk(folder):
+    for root, _, names in os.walk(folder, onerror=raise_error):
         for n in sorted(names):
             if n.endswith((".mp3", ".id3")):
                 found.append(os.path.join(root, n))

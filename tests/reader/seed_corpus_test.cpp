@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,15 +17,25 @@
 namespace id3test {
 namespace {
 
+// The seed names; a folder that cannot be opened or read fails the test with the reason.
 std::vector<std::string> SeedNames() {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(ID3P_READER_SEEDS_DIR)) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".id3") names.push_back(name);
-    }
-    closedir(dir);
+  DIR* dir = opendir(ID3P_READER_SEEDS_DIR);
+  if (dir == nullptr) {
+    ADD_FAILURE() << "cannot open " << ID3P_READER_SEEDS_DIR << ": " << std::strerror(errno);
+    return names;
   }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) ADD_FAILURE() << "cannot read " << ID3P_READER_SEEDS_DIR << ": " << std::strerror(errno);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".id3") names.push_back(name);
+  }
+  closedir(dir);
   return names;
 }
 

@@ -70,6 +70,11 @@ def png_in(path):
     return data[start:end]
 
 
+def raise_error(error):
+    """For os.walk: a folder that cannot be read is an error, not an empty folder."""
+    raise error
+
+
 def expected_walk(root, want_all=False):
     """The files a folder walk takes, in the documented order: depth first, names by their bytes."""
     found = []
@@ -229,7 +234,7 @@ class CoverTest(TempDirTest):
 
     def listing(self):
         found = {}
-        for root, _, files in os.walk(self.tmp):
+        for root, _, files in os.walk(self.tmp, onerror=raise_error):
             for name in files:
                 path = os.path.join(root, name)
                 found[os.path.relpath(path, self.tmp)] = open(path, "rb").read() if os.path.isfile(path) else None

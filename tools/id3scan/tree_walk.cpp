@@ -11,6 +11,10 @@
 
 #include "ascii_case.h"
 
+// 32-bit offsets and inode numbers fail on files of 2 GiB or more and on file systems whose folder
+// positions or inode numbers need 64 bits: the build defines _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "id3scan needs 64-bit file offsets");
+
 namespace {
 
 struct Entry {
