@@ -1,7 +1,10 @@
 // Runs a fuzz target's entry point over files and folders without libFuzzer, so that seeds, the
 // sample corpus and saved findings are replayed by the ordinary test builds (sanitizers included).
+// Usage: <target>_replay [--may-be-empty] PATH...   Every folder must hold at least one input, but
+// those named after --may-be-empty (saved findings, of which there may be none yet).
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,31 +26,54 @@ bool Replay(const std::filesystem::path& file) {
   return true;
 }
 
+// Replays every regular file under folder but its README.md; returns the count, or -1 on an error.
+long ReplayFolder(const std::filesystem::path& folder) {
+  long count = 0;
+  bool ok = true;
+  std::error_code error;
+  // Stepped with an error code: a folder that cannot be read is a failure, not fewer inputs.
+  std::filesystem::recursive_directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error) || error || it->path().filename() == "README.md") continue;
+    ok = Replay(it->path()) && ok;
+    ++count;
+  }
+  if (error) {
+    std::fprintf(stderr, "replay: %s: %s\n", folder.c_str(), error.message().c_str());
+    return -1;
+  }
+  return ok ? count : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t count = 0;
+  long total = 0;
   bool ok = true;
+  bool mayBeEmpty = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--may-be-empty") == 0) {
+      mayBeEmpty = true;
+      continue;
+    }
     const std::filesystem::path path(argv[i]);
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-      // Stepped with an error code: a folder that cannot be read is a failure, not fewer inputs.
-      std::filesystem::recursive_directory_iterator it(path, error), end;
-      for (; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error) || error) continue;
-        ok = Replay(it->path()) && ok;
-        ++count;
-      }
-    } else {
+    if (!std::filesystem::is_directory(path, error)) {
       ok = Replay(path) && ok;
-      ++count;
+      ++total;
+      continue;
     }
-    if (error) {
-      std::fprintf(stderr, "replay: %s: %s\n", path.c_str(), error.message().c_str());
+    const long count = ReplayFolder(path);
+    if (count < 0) {
+      ok = false;
+      continue;
+    }
+    std::printf("replayed %ld inputs from %s\n", count, path.c_str());
+    if (count == 0 && !mayBeEmpty) {
+      std::fprintf(stderr, "replay: no input in %s\n", path.c_str());
       ok = false;
     }
+    total += count;
   }
-  std::printf("replayed %zu inputs\n", count);
-  return ok && count > 0 ? 0 : 1;
+  return ok && total > 0 ? 0 : 1;
 }

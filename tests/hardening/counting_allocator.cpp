@@ -58,8 +58,17 @@ HeapUse EndHeapWindow() {
 #if defined(ID3HARD_SANITIZER_HEAP)
 
 // The sanitizer allocator reports every malloc and operator new here, with the requested size;
-// frees are sized by asking it back.
+// frees are sized by asking it back. gcc's sanitizer runtime has these functions but ships no header
+// for them: declared here as the runtime defines them.
+#if defined(__has_include) && __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+extern "C" {
+size_t __sanitizer_get_allocated_size(const volatile void* ptr);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+}
+#endif
 
 namespace {
 

@@ -414,7 +414,8 @@ def main():
         if args.corpus and os.path.isdir(args.corpus):
             groups.append(("corpus", args.corpus))
         else:
-            print("differential: no corpus at %s, skipped" % args.corpus)
+            print("differential: no corpus at %s; skipped" % args.corpus)
+            return SKIPPED
         if args.examples and os.path.isdir(args.examples):
             groups.append(("examples", args.examples))
 
@@ -445,6 +446,9 @@ def main():
                             continue
                         print("FAIL %s [Parse%s] %s: %s" % (rel, entry, what, message))
                         failures += 1
+            if compared == 0:
+                print("FAIL %s: no file compared in %s" % (group, folder))
+                failures += 1
             counts.append("%s %d" % (group, compared))
 
         for key in sorted(set(KNOWN_DIFFERENCES) - accepted):

@@ -4,8 +4,11 @@
 // joins list values with " / ", answers TYER from TDRC's year, and hands out ISO-8859-1 bytes raw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "reader_helpers.h"
 #include "tag_builder.h"
@@ -131,20 +134,72 @@ TEST(Corpus, EachFileYieldsWhatItHolds) {
   }
 }
 
-// Every prefix of the first kilobytes of each file: a cut tag, read without a fault.
-TEST(Corpus, EveryPrefixReadsSafely) {
+// What the ID3v2 reading of some bytes yields: the version and, per row of the frame table, the text
+// of the first frame of its id (or none), and the picture.
+struct Reading {
+  int version = 0;
+  std::optional<std::string> fields[9];
+  unsigned int pictureSize = 0;
+  std::string mime;
+};
+
+Reading ReadV2(const Bytes& bytes) {
+  Reading r;
+  auto id3 = Read(bytes, true);
+  r.version = id3->version();
+  for (size_t i = 0; i < 9; ++i) {
+    r.fields[i] = Text(*id3, kIds[i][0]);
+    if (!r.fields[i]) r.fields[i] = Text(*id3, kIds[i][1]);
+  }
+  const Art art = AlbumArt(*id3);
+  r.pictureSize = art.data ? art.size : 0;
+  r.mime = art.data ? art.mime : "";
+  return r;
+}
+
+// Every prefix of the first kilobytes of each file, read as ID3v2: a cut tag is no tag, or the same
+// tag with fewer frames. Each prefix yields a subset of the whole tag's frames, each as the whole tag
+// has it, and a longer prefix keeps every frame a shorter one had: frames come in the tag's order.
+TEST(Corpus, EveryPrefixYieldsPartOfTheWholeTag) {
+  size_t cutTags = 0;
   for (const auto& c : kCorpus) {
     SCOPED_TRACE(c.file);
     const Bytes bytes = ReadFile(PathOf(c.file));
+    const Reading whole = ReadV2(bytes);
+    Reading previous;
     for (size_t cut = 0; cut <= std::min<size_t>(bytes.size(), 2048); cut += 3) {
-      auto id3 = Read(Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut)));
-      for (const auto& ids : kIds) {
-        Text(*id3, ids[0]);
-        Text(*id3, ids[1]);
+      SCOPED_TRACE(cut);
+      const Reading part = ReadV2(Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut)));
+      if (part.version == 0) {
+        for (const auto& field : part.fields) EXPECT_FALSE(field.has_value());
+        EXPECT_EQ(part.pictureSize, 0u);
+        EXPECT_EQ(previous.version, 0) << "a longer prefix lost the tag";
+        previous = part;
+        continue;
       }
-      AlbumArt(*id3);
+      ++cutTags;
+      EXPECT_EQ(part.version, whole.version);
+      for (size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(kIds[i][0]);
+        if (part.fields[i]) {
+          EXPECT_EQ(part.fields[i], whole.fields[i]);
+        }
+        if (previous.fields[i]) {
+          EXPECT_TRUE(part.fields[i].has_value()) << "a longer prefix lost the frame";
+        }
+      }
+      if (part.pictureSize != 0) {
+        EXPECT_EQ(part.pictureSize, whole.pictureSize);
+        EXPECT_EQ(part.mime, whole.mime);
+      }
+      if (previous.pictureSize != 0) {
+        EXPECT_NE(part.pictureSize, 0u) << "a longer prefix lost the picture";
+      }
+      previous = part;
     }
   }
+  // Cut tags that read as tags were met: the invariant was checked on frames, not only on "no tag".
+  EXPECT_GT(cutTags, 0u);
 }
 
 }  // namespace

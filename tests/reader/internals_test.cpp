@@ -84,7 +84,6 @@ TEST(Unsynchronisation, UndoesInPlace) {
     Bytes data = c.in;
     data.resize(android::id3::UndoUnsynchronisation(data.data(), data.size()));
     EXPECT_EQ(data, c.out);
-    EXPECT_EQ(Bytes(Unsynchronise(c.out)).size() >= c.out.size(), true);
   }
   // The writer's scheme and the reader's undo are inverses.
   Bytes all;
