@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <new>
 
+// AddressSanitizer and ThreadSanitizer bring their own allocator, which reports to hooks instead.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ID3HARD_SANITIZER_HEAP 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ID3HARD_SANITIZER_HEAP 1
 #endif
 

@@ -44,6 +44,7 @@ import io
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,8 @@ except ImportError:  # pragma: no cover
     sys.exit(1)
 
 SKIPPED = 77  # the exit status ctest takes as a skip
+# The command that runs target programs in a cross build (ID3P_EMULATOR), or nothing.
+EMULATOR = shlex.split(os.environ.get("ID3P_EMULATOR", ""))
 
 # Our keys and the frame ids they are read from: ID3v2.3/2.4, then ID3v2.2.
 KEYS = [
@@ -372,7 +375,7 @@ def compare(name, record, tag, v1_bytes):
 
 
 def run_dump(dump, files, v2_only):
-    args = [dump] + (["--v2-only"] if v2_only else []) + files
+    args = EMULATOR + [dump] + (["--v2-only"] if v2_only else []) + files
     out = subprocess.run(args, check=False, stdout=subprocess.PIPE).stdout.decode("ascii")
     records = {}
     for line in out.splitlines():
@@ -404,7 +407,7 @@ def main():
     args = ap.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="id3p-matrix-") as matrix_dir:
-        subprocess.run([args.matrix, matrix_dir], check=True)
+        subprocess.run(EMULATOR + [args.matrix, matrix_dir], check=True)
         # A reader that finds no tag in a good one is a stand-in: there is nothing to compare yet.
         probe = run_dump(args.dump, [os.path.join(matrix_dir, "v23-latin1.id3")], False)
         if not probe or next(iter(probe.values())).get("result") != 1:

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """id3scan run as a user runs it, over the bundled examples and over trees built here.
 
-Environment: ID3SCAN (the binary), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/).
+Environment: ID3SCAN (the binary), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/),
+ID3P_EMULATOR (optional: the command that runs target programs in a cross build).
 """
 import errno
 import json
 import os
 import pty
+import shlex
 import shutil
 import stat
 import subprocess
@@ -18,6 +20,7 @@ import unittest
 ID3SCAN = os.environ["ID3SCAN"]
 MAKE_EXAMPLES = os.environ["MAKE_EXAMPLES"]
 EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
+EMULATOR = shlex.split(os.environ.get("ID3P_EMULATOR", ""))
 
 AUDIO_EXTENSIONS = (b".mp3", b".mp2", b".mpa", b".aac")
 
@@ -48,7 +51,7 @@ def run(args, **kwargs):
     kwargs.setdefault("stdout", subprocess.PIPE)
     kwargs.setdefault("stderr", subprocess.PIPE)
     kwargs.setdefault("timeout", 60)
-    return subprocess.run([ID3SCAN] + list(args), **kwargs)
+    return subprocess.run(EMULATOR + [ID3SCAN] + list(args), **kwargs)
 
 
 def run_json(args, **kwargs):
@@ -59,7 +62,7 @@ def run_json(args, **kwargs):
 
 
 def make_samples(mode, folder, *extra):
-    subprocess.run([MAKE_EXAMPLES, mode, folder] + list(extra), check=True)
+    subprocess.run(EMULATOR + [MAKE_EXAMPLES, mode, folder] + list(extra), check=True)
 
 
 def png_in(path):
@@ -481,7 +484,7 @@ class OutputTest(TempDirTest):
         make_samples("library", self.tmp, "3000")
         for jobs in ("1", "4"):
             with self.subTest(jobs=jobs):
-                proc = subprocess.Popen([ID3SCAN, "--json", "-j", jobs, self.tmp], stdout=subprocess.PIPE,
+                proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--json", "-j", jobs, self.tmp], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
                 first = proc.stdout.readline()
                 proc.stdout.close()
