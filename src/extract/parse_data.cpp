@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "../interface/id3_parser_context.h"
+#include "id3_parser_context.h"
 #include "media_framework/id3.h"
 #include "media_library/character_encoding_detector.h"
 #include "memory_source.h"

@@ -1,7 +1,7 @@
 // Handle lifecycle, the two parse entry points and the pair queries.
 #include "id3_parser.h"
 
-#include "../extract/parse_data.h"
+#include "parse_data.h"
 #include "id3_parser_context.h"
 #include "media_framework/id3.h"
 #include "media_library/character_encoding_detector.h"
