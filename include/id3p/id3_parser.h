@@ -1,5 +1,8 @@
 // lib_id3_parser_tolvane: reads the ID3 tag of an audio file from a memory buffer.
 //
+// A C++ interface: the functions have C++ linkage (their names are mangled), so a C program cannot
+// call them; include this header from C++ only.
+//
 // A handle collects the text fields of every tag parsed with it as (key, value) pairs in UTF-8, under
 // the keys "album", "artist", "albumartist", "composer", "genre", "title", "year", "tracknumber" and
 // "discnumber"; it also answers the picture and the version of the last tag parsed. Pairs accumulate
@@ -14,6 +17,10 @@
 // deleted, pointers must not be null, and buffers must hold the given number of bytes. One handle is
 // used from one thread at a time; different handles are independent.
 #pragma once
+
+#ifndef __cplusplus
+#error "id3_parser.h is a C++ interface: compile the code that includes it as C++"
+#endif
 
 #if defined(_WIN32)
 #define ID3P_EXPORT __declspec(dllexport)
