@@ -10,7 +10,8 @@ files are read where they lie. Each file is read twice: through ID3ParserParseV1
 and through ID3ParserParseV2 (ID3v2 only).
 
 mutagen is read like for like (read_with_mutagen): its tag as the file has it, not upgraded to
-ID3v2.4 (so "TYER"/"TDAT" are not merged into "TDRC") and without its ID3v1 fields merged in; its
+ID3v2.4 (so "TYER"/"TDAT" are not merged into "TDRC"), "TDRC" as its text is written, and without
+its ID3v1 fields merged in; its
 ID3v1 tag only when there is no ID3v2 tag; and with zero bytes after the file's end where mutagen
 would otherwise refuse a tag that ours reads (an extended header in a tag that ends the file, a
 declared size past the end).
@@ -22,7 +23,8 @@ in normalise() and nowhere else:
   3. Genre: numbers and "(n)" references resolved to the names of mutagen's own list, "RX"/"CR",
      "((" escaping "("; a refinement after references wins over them (mutagen keeps both);
      numbers outside the list stay as written (mutagen says "Unknown").
-  4. Year: "TYER", else the first four characters of "TDRC" (ID3v2.3/2.4).
+  4. Year: "TYER", else the first four characters of "TDRC" (ID3v2.3/2.4) when they are four
+     ASCII digits, its whole text when they are not.
   5. Legacy text (encoding 0, ID3v1 fields), which mutagen decodes as ISO-8859-1: ours must be the
      bytes themselves when they are UTF-8, else their reading in one of the code pages our
      detector chooses from, the same one for every legacy value of a tag.
@@ -52,7 +54,7 @@ import zlib
 
 try:
     from mutagen._constants import GENRES
-    from mutagen.id3 import ID3, ID3NoHeaderError, ID3UnsupportedVersionError
+    from mutagen.id3 import ID3, ID3NoHeaderError, ID3UnsupportedVersionError, Frames, TextFrame
     from mutagen.id3._util import error as ID3Error
 except ImportError:  # pragma: no cover
     sys.stderr.write("differential: python3-mutagen is not installed for %s\n" % sys.executable)
@@ -109,6 +111,16 @@ class OrderedID3(ID3):
         return super()._add(frame, strict)
 
 
+class TDRC(TextFrame):
+    """"TDRC" as a plain text frame: mutagen's own reads it as a timestamp and gives back only what
+    it could parse ("Mar 15 1998" becomes "", "98" becomes "0098"), where the text as written is
+    what both readers must agree on."""
+
+
+# The frames mutagen knows, with "TDRC" read as written.
+KNOWN_FRAMES = dict(Frames, TDRC=TDRC)
+
+
 def mutagen_view(data):
     """The file's bytes as mutagen is given them for its ID3v2 reading.
 
@@ -133,7 +145,9 @@ def read_with_mutagen(path, v2_only):
         data = f.read()
     try:
         # No translation to ID3v2.4, and ID3v1 not merged into ID3v2: the tag as the file has it.
-        tag = OrderedID3(io.BytesIO(mutagen_view(data)), translate=False, load_v1=False)
+        # mutagen's ID3v2.2 frames are its own set, which has no "TDRC".
+        known = KNOWN_FRAMES if data[:3] == b"ID3" and len(data) > 3 and data[3] != 2 else None
+        tag = OrderedID3(io.BytesIO(mutagen_view(data)), translate=False, load_v1=False, known_frames=known)
         return tag, None
     except (ID3NoHeaderError, ID3UnsupportedVersionError, ID3Error):
         pass
@@ -247,7 +261,9 @@ def normalise(tag, v1_bytes):
         if key == "genre":
             values = [resolve_genre(v, v24) for v in values]
         if key == "year" and frame.FrameID == "TDRC" and not is_v1:
-            values = [" / ".join(values)[:4]] if values else []
+            # The timestamp's year when it starts with four ASCII digits, else its whole text.
+            joined = " / ".join(values)
+            values = [joined[:4] if re.match(r"[0-9]{4}", joined) else joined] if values else []
         # A frame whose text is empty still gives its key, with an empty value.
         text = " / ".join(values)
         legacy = is_v1 or getattr(frame, "encoding", 0) == 0

@@ -2,14 +2,16 @@
 // encoding it defines, with and without each structural feature it has (unsynchronisation,
 // compression, extended header, footer, ID3v2.4 value lists). Each tag carries the nine fields, a
 // picture that is not the front cover and then the front cover, so that both the text and the
-// choice of picture are compared.
+// choice of picture are compared. Then a few tags the matrix has no axis for (see Extras).
 //
 //   id3p_write_tag_matrix DIR      writes DIR/<version>-<encoding>[-unsync][-zlib][-ext][-footer][-list].id3
+//                                  and the extra tags beside them
 //
 // The file names say what each tag holds, for the test's messages.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tag_builder.h"
@@ -115,6 +117,86 @@ std::vector<Variant> Matrix() {
   return out;
 }
 
+// A picture of `size` bytes after a JPEG start, where each byte is 0xFF with the given chance in
+// 256 and otherwise any other value, from a fixed seed: unsynchronisation inserts a zero after
+// each 0xFF followed by zero or by 0xE0 and up, so the density decides how much it changes.
+Bytes PictureWithFF(size_t size, unsigned ffIn256) {
+  Bytes data = id3test::FakeJpeg(4);
+  uint32_t state = 0x12345678u + ffIn256;
+  while (data.size() < size) {
+    state = state * 1664525u + 1013904223u;  // a linear congruential generator: the same bytes on every run
+    const unsigned roll = (state >> 24) & 0xFF;
+    const auto other = static_cast<uint8_t>((state >> 8) % 255);  // 0x00-0xFE
+    data.push_back(roll < ffIn256 ? 0xFF : other);
+  }
+  return data;
+}
+
+// Tags outside the matrix: frames some writers get wrong (odd ids before good frames, ID3v2.2 ids
+// padded with a NUL into ID3v2.3/2.4 tags), timestamps that are no dates, and unsynchronised
+// pictures of every density of 0xFF.
+std::vector<std::pair<std::string, Bytes>> Extras() {
+  std::vector<std::pair<std::string, Bytes>> out;
+  const Bytes dateBody = id3test::TextBody(id3test::kLatin1, {"2009-01-1"});
+  out.emplace_back("v23-badid-first.id3", TagBuilder(Version::V23)
+                                              .frame("Date", dateBody)
+                                              .text("TIT2", "Title")
+                                              .text("TPE1", "Artist")
+                                              .text("TALB", "Album")
+                                              .padding(32)
+                                              .build());
+  out.emplace_back("v24-badid-third.id3", TagBuilder(Version::V24)
+                                              .text("TIT2", "Title", id3test::kUtf8)
+                                              .text("TPE1", "Artist", id3test::kUtf8)
+                                              .frame("T+LB", id3test::TextBody(id3test::kUtf8, {"odd"}))
+                                              .text("TALB", "Album", id3test::kUtf8)
+                                              .text("TRCK", "4")
+                                              .build());
+  out.emplace_back("v22-badid.id3", TagBuilder(Version::V22)
+                                        .text("TT2", "Title")
+                                        .frame("t-1", dateBody)
+                                        .text("TP1", "Artist")
+                                        .padding(16)
+                                        .build());
+  for (Version v : {Version::V23, Version::V24}) {
+    const std::string name = v == Version::V23 ? "v23" : "v24";
+    out.emplace_back(name + "-nul-padded-v22-ids.id3",
+                     TagBuilder(v)
+                         .text("TP1", "Artist")
+                         .text("TP2", "Album Artist")
+                         .text("TAL", "Album", id3test::kUtf16)
+                         .frame("COM", id3test::Concat({Bytes{0}, id3test::FromString("eng"), Bytes{0},
+                                                        id3test::FromString("comment")}))
+                         .text("TEN", "iTunes 12.1")
+                         .text("TIT2", "Title")
+                         .padding(64)
+                         .build());
+    out.emplace_back(name + "-tdrc-month.id3", TagBuilder(v).text("TDRC", "Mar 15 1998").text("TIT2", "t").build());
+    out.emplace_back(name + "-tdrc-digits.id3", TagBuilder(v).text("TDRC", "1998-03-15").build());
+  }
+  out.emplace_back("v24-tdrc-short.id3", TagBuilder(Version::V24).text("TDRC", "98").build());
+  for (unsigned ffIn256 : {1u, 77u, 256u}) {
+    const std::string density = "-ff" + std::to_string(ffIn256) + "in256.id3";
+    const Bytes picture = PictureWithFF(20000, ffIn256);
+    FrameOptions frameUnsync;
+    frameUnsync.unsync = true;
+    for (Version v : {Version::V22, Version::V23, Version::V24}) {
+      const bool v22 = v == Version::V22;
+      TagBuilder b(v);
+      b.text(v22 ? "TT2" : "TIT2", "Title").picture("image/jpeg", 3, "front", picture).padding(16).unsynchronise();
+      out.emplace_back(std::string(v22 ? "v22" : v == Version::V23 ? "v23" : "v24") + "-unsync-picture" + density,
+                       b.build());
+    }
+    out.emplace_back("v24-frame-unsync-picture" + density, TagBuilder(Version::V24)
+                                                               .text("TIT2", "Title")
+                                                               .picture("image/jpeg", 3, "front", picture,
+                                                                        id3test::kLatin1, frameUnsync)
+                                                               .padding(16)
+                                                               .build());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,9 +204,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
-  for (const Variant& v : Matrix()) {
-    const std::string path = std::string(argv[1]) + "/" + NameOf(v);
-    const Bytes tag = Build(v);
+  std::vector<std::pair<std::string, Bytes>> tags;
+  for (const Variant& v : Matrix()) tags.emplace_back(NameOf(v), Build(v));
+  for (auto& extra : Extras()) tags.push_back(std::move(extra));
+  for (const auto& [name, tag] : tags) {
+    const std::string path = std::string(argv[1]) + "/" + name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
     if (!out) {

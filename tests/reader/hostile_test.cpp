@@ -115,6 +115,65 @@ TEST(Hostile, FloodOfEmptyFramesIsWalkedOver) {
   EXPECT_EQ(Text(builder.build(), "TIT2"), "after");
 }
 
+TEST(Hostile, BadIdsAreSteppedOverInLinearTime) {
+  // 100,000 frames of odd ids, each leading to an empty frame that leads to the next: every one is
+  // stepped over, none is indexed, and the frame after them is found.
+  for (Version v : {Version::V22, Version::V23, Version::V24}) {
+    SCOPED_TRACE(static_cast<int>(v));
+    const bool v22 = v == Version::V22;
+    TagBuilder builder(v);
+    for (int i = 0; i < 50000; ++i) builder.frame(v22 ? "t+l" : "t+lb", {1}).frame(v22 ? "TXX" : "TXXX", {});
+    builder.text(v22 ? "TT2" : "TIT2", "after");
+    EXPECT_EQ(Text(builder.build(), v22 ? "TT2" : "TIT2"), "after");
+  }
+  // A run of bad ids each leading to the next ends at the first: a bad id is no frame to lead to.
+  TagBuilder run(Version::V23);
+  run.text("TIT2", "before");
+  for (int i = 0; i < 50000; ++i) run.frame("t+lb", {1});
+  run.text("TPE1", "after");
+  auto id3 = Read(run.build());
+  EXPECT_EQ(Text(*id3, "TIT2"), "before");
+  EXPECT_EQ(Text(*id3, "TPE1"), std::nullopt);
+}
+
+TEST(Hostile, BadIdsPointingAtTheEdge) {
+  // A bad id whose size reaches exactly the end of the tag is stepped over; one byte more, or a
+  // size that wraps, and the walk ends. Nothing is read past the tag, also where the buffer goes on.
+  for (Version v : {Version::V22, Version::V23, Version::V24}) {
+    const bool v22 = v == Version::V22;
+    const char* title = v22 ? "TT2" : "TIT2";
+    for (uint32_t extra : {0u, 1u, 2u, 0xFFFFFFu}) {
+      SCOPED_TRACE(extra);
+      FrameOptions lie;
+      lie.declaredSize = 4 + extra;
+      const Bytes tag = TagBuilder(v).text(title, "A").frame(v22 ? "t-1" : "t+lb", {1, 2, 3, 4}, lie).build();
+      for (const Bytes& bytes : {tag, Concat({tag, Bytes(64, 'T')})}) {
+        auto id3 = Read(bytes);
+        EXPECT_TRUE(id3->isValid());
+        EXPECT_EQ(Text(*id3, title), "A");
+      }
+    }
+  }
+}
+
+TEST(Hostile, NulPaddedIdsInAV22Tag) {
+  // ID3v2.2 ids are three bytes: "TT2\0" there is "TT2" with a size beginning with a zero byte, and
+  // an id holding a NUL is a bad id, never mapped to an ID3v2.3 id.
+  const Bytes cases[] = {
+      TagBuilder(Version::V22).raw({'T', 'T', '2', 0, 0, 0, 2, 0, 0, 0, 'x'}).text("TP1", "B").build(),
+      TagBuilder(Version::V22).raw({'T', 'P', 0, 0, 0, 2, 0, 'x'}).text("TP1", "B").build(),
+      TagBuilder(Version::V22).frame("TP", Bytes(3, 0)).text("TP1", "B").build(),
+      TagBuilder(Version::V22).frame("T", {0, 'x'}, [] { FrameOptions o; o.declaredSize = 0xFFFFFF; return o; }())
+          .text("TP1", "B").build(),
+  };
+  for (const Bytes& tag : cases) {
+    auto id3 = Read(tag);
+    EXPECT_TRUE(id3->isValid());
+    EXPECT_EQ(Text(*id3, "TPE1"), std::nullopt);
+    EXPECT_EQ(Text(*id3, "TT2").value_or(""), "");
+  }
+}
+
 TEST(Hostile, UnsynchronisationEverywhere) {
   // A tag of 0xFF bytes with the unsynchronisation flag: nothing to undo, nothing read past it.
   Bytes tag = TagBuilder(Version::V23).headerFlags(0x80).raw(Bytes(300, 0xFF)).build();

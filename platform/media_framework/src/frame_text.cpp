@@ -36,6 +36,17 @@ void JoinValues(std::string_view decoded, const TextRequest& request, std::strin
   }
 }
 
+// The year of a "TDRC" timestamp standing in for "TYER": its first four characters when they are
+// four ASCII digits, else the whole text, so that no part of a word ("Mar " of "Mar 15 1998")
+// passes for a year.
+std::string_view TimestampYear(std::string_view text) {
+  if (text.size() < 4) return text;
+  for (size_t i = 0; i < 4; ++i) {
+    if (text[i] < '0' || text[i] > '9') return text;
+  }
+  return text.substr(0, 4);
+}
+
 }  // namespace
 
 std::string_view FrameText(const Frame& frame, const TextRequest& request, TextScratch* scratch) {
@@ -62,7 +73,7 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, TextS
     }
     result = decoded;
   }
-  return request.yearOnly ? FirstCharacters(result, 4, encoding != kLatin1) : result;
+  return request.yearOnly ? TimestampYear(result) : result;
 }
 
 }  // namespace id3

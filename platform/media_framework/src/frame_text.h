@@ -14,7 +14,7 @@ namespace id3 {
 struct TextRequest {
   bool genre = false;     // resolve genre references ("TCON", "TCO")
   bool keywords = false;  // ID3v2.4: bare "RX"/"CR" genre keywords too
-  bool yearOnly = false;  // a "TDRC" timestamp standing in for "TYER": its first four characters
+  bool yearOnly = false;  // a "TDRC" timestamp standing in for "TYER": only its year, when it has one
 };
 
 // Where FrameText puts text it decodes or joins. Decoded text of a short frame, which is most of

@@ -9,17 +9,56 @@ namespace android {
 namespace id3 {
 namespace {
 
-
 bool IsIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// True when `id` bytes at the reader's position are a frame id.
-bool StartsWithId(const ByteReader& reader, size_t idLength) {
-  if (reader.remaining() < idLength) return false;
+// The ID3v2.2 ids and the ID3v2.3 ids they stand for, sorted by the ID3v2.2 id.
+struct IdPair {
+  uint32_t v22;
+  uint32_t v23;
+};
+constexpr IdPair kV22Ids[] = {
+#include "v22_frame_ids.inc"
+};
+
+// iTunes has written ID3v2.2 ids into ID3v2.3/2.4 tags, padded with a NUL to four bytes ("TP1\0"),
+// with the tag's own frame header layout. Returns the ID3v2.3 id such an id stands for, or 0 when
+// the four bytes at p are not a known ID3v2.2 id and a NUL.
+uint32_t NulPaddedV22Id(const uint8_t* p) {
+  if (p[3] != 0 || !IsIdChar(p[0]) || !IsIdChar(p[1]) || !IsIdChar(p[2])) return 0;
+  const uint32_t v22 = PackId(static_cast<char>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2]));
+  const IdPair* end = kV22Ids + sizeof kV22Ids / sizeof kV22Ids[0];
+  const IdPair* found = std::lower_bound(kV22Ids, end, v22, [](const IdPair& e, uint32_t id) { return e.v22 < id; });
+  return found != end && found->v22 == v22 ? found->v23 : 0;
+}
+
+// What the first bytes of a frame header hold.
+enum class IdKind {
+  kFrame,    // a frame id: A-Z and 0-9 (or, in ID3v2.3/2.4, a NUL-padded ID3v2.2 id)
+  kPadding,  // a zero byte, where no id may start
+  kBad,      // anything else
+};
+
+// Classifies the id at the reader's position (at least the id's length remains) and writes the
+// id to look the frame up by: the bytes packed, or the ID3v2.3 id a NUL-padded one stands for.
+IdKind ClassifyId(const ByteReader& reader, uint8_t major, uint32_t* id) {
   const uint8_t* p = reader.current();
-  for (size_t i = 0; i < idLength; ++i) {
-    if (!IsIdChar(p[i])) return false;
+  if (p[0] == 0) return IdKind::kPadding;
+  const size_t length = major == 2 ? 3 : 4;
+  bool plain = true;
+  for (size_t i = 0; i < length; ++i) plain = plain && IsIdChar(p[i]);
+  if (plain) {
+    *id = major == 2 ? PackId(static_cast<char>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2]))
+                     : PackId(static_cast<char>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2]),
+                              static_cast<char>(p[3]));
+    return IdKind::kFrame;
   }
-  return true;
+  if (major != 2) {
+    if (const uint32_t v23 = NulPaddedV22Id(p)) {
+      *id = v23;
+      return IdKind::kFrame;
+    }
+  }
+  return IdKind::kBad;
 }
 
 // True when the reader stands on padding: zero bytes up to the end, or for a frame header's length
@@ -33,31 +72,43 @@ bool StartsWithPadding(const ByteReader& reader) {
   return true;
 }
 
-// A frame of `size` bytes starting at the reader is followed by the end, padding or a frame id.
-bool LandsOnFrame(const ByteReader& afterHeader, uint32_t size) {
+// A frame of `size` bytes starting at the reader is followed by the end, padding or a frame id of
+// the version. Looks at no more than a frame header's bytes past the frame.
+bool LandsOnFrame(const ByteReader& afterHeader, uint32_t size, uint8_t major) {
   ByteReader ahead = afterHeader;
   if (!ahead.skip(size)) return false;
-  return ahead.empty() || StartsWithPadding(ahead) || StartsWithId(ahead, 4);
+  if (ahead.empty() || StartsWithPadding(ahead)) return true;
+  uint32_t id = 0;
+  return ahead.remaining() >= (major == 2 ? 3u : 4u) && ClassifyId(ahead, major, &id) == IdKind::kFrame;
 }
 
 struct FrameHeader {
   uint32_t id = 0;
   uint16_t flags = 0;
+  bool steppedOver = false;  // a bad id whose size led to the next frame: no frame for lookup
 };
 
-// Reads one frame header and splits off its body. False at padding, at an id that is not A-Z/0-9,
-// at a short header, or when the body runs past the end: each ends the walk.
+// Reads one frame header and splits off its body. False at padding, at a short header, when the
+// body runs past the end, or at an id of other characters than A-Z and 0-9 whose size does not
+// lead exactly to a frame, padding or the end: each ends the walk. Some writers put such frames
+// ("Date", "T+LB") before sound ones; when their size leads on, they are stepped over.
 bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* body) {
   const size_t idLength = major == 2 ? 3 : 4;
   ByteReader reader = *tag;
   FrameHeader h;
   uint32_t size = 0;
-  if (reader.remaining() < (major == 2 ? 6u : 10u) || !StartsWithId(reader, idLength)) return false;
+  if (reader.remaining() < (major == 2 ? 6u : 10u)) return false;
+  const IdKind kind = ClassifyId(reader, major, &h.id);
+  if (kind == IdKind::kPadding || !reader.skip(idLength)) return false;
   if (major == 2) {
-    if (!reader.readU24(&h.id) || !reader.readU24(&size)) return false;
+    if (!reader.readU24(&size)) return false;
   } else {
-    if (!reader.readU32(&h.id) || !reader.readU32(&size) || !reader.readU16(&h.flags)) return false;
+    if (!reader.readU32(&size) || !reader.readU16(&h.flags)) return false;
     if (major == 4) size = V24FrameSize(size, reader);
+  }
+  if (kind == IdKind::kBad) {
+    if (!LandsOnFrame(reader, size, major)) return false;
+    h.steppedOver = true;
   }
   if (!reader.split(size, body)) return false;
   *header = h;
@@ -131,8 +182,8 @@ uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
   uint32_t synchsafe = 0;
   const bool valid = DecodeSynchsafe32(raw, &synchsafe);
   if (valid && synchsafe == raw) return raw;  // both readings agree
-  if (valid && LandsOnFrame(afterHeader, synchsafe)) return synchsafe;
-  if (LandsOnFrame(afterHeader, raw)) return raw;
+  if (valid && LandsOnFrame(afterHeader, synchsafe, 4)) return synchsafe;
+  if (LandsOnFrame(afterHeader, raw, 4)) return raw;
   return valid ? synchsafe : raw;
 }
 
@@ -144,7 +195,7 @@ void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* i
   FrameHeader frame;
   ByteReader frameBody, content;
   while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
-    if (frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
+    if (frame.steppedOver || frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
     frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});
   }
 }

@@ -115,14 +115,5 @@ size_t DecodeText(uint8_t encoding, ByteReader text, char* out) {
   }
 }
 
-std::string_view FirstCharacters(std::string_view text, size_t count, bool utf8) {
-  size_t end = 0;
-  for (size_t seen = 0; end < text.size(); ++end) {
-    const bool starts = !utf8 || (static_cast<uint8_t>(text[end]) & 0xC0) != 0x80;
-    if (starts && seen++ == count) break;
-  }
-  return text.substr(0, end);
-}
-
 }  // namespace id3
 }  // namespace android

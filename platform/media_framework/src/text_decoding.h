@@ -1,7 +1,6 @@
 // Text of ID3v2 text frames.
 #pragma once
 
-#include <string_view>
 
 #include "byte_reader.h"
 
@@ -24,10 +23,6 @@ constexpr size_t MaxDecodedSize(uint8_t encoding, size_t size) {
 // to detect); 1 (UTF-16, a byte-order mark per value, little-endian without one), 2 (UTF-16BE) and
 // 3 (UTF-8) give UTF-8, with U+FFFD for every undecodable unit. Nothing for an unknown encoding.
 size_t DecodeText(uint8_t encoding, ByteReader text, char* out);
-
-// The first `count` characters of `text` (UTF-8 characters when `utf8`, else bytes); all of it
-// when shorter.
-std::string_view FirstCharacters(std::string_view text, size_t count, bool utf8);
 
 }  // namespace id3
 }  // namespace android
