@@ -6,8 +6,13 @@
 // code page's decoding of the cut bytes; a character cut in two is expected as U+FFFD, and the
 // whole characters alone (without U+FFFD) are accepted too.
 //
-// Usage: detector_accuracy [corpus-dir] [--failures]   (--failures lists the development tags missed;
-// the held-out ones are never listed, so that nothing is tuned on them)
+// Usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES]
+//   --failures   lists the development tags missed; held-out ones are never listed, so that nothing
+//                is tuned on them
+//   --gate FILE  fails (exit 1) when a development sample is missed that FILE does not list (one
+//                "row[ cut]<TAB>values joined by ' | '" per line); lists the ones fixed
+//
+// Corpus languages: the codes of PageLabelsOf, or LANG@PAGE for text of LANG written in PAGE.
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
@@ -16,13 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>  // strcasecmp
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
 #include "utils/unicode.h"
@@ -45,27 +51,69 @@ struct CodePageUse {
   const char* encoder;  // ICU converter a tagger of that language wrote with
 };
 
-// The code pages each language's tags were written in.
-std::vector<CodePageUse> CodePagesOf(const std::string& language) {
-  if (language == "zh-Hans") return {{"GBK", "windows-936"}};
-  if (language == "zh-Hant") return {{"Big5", "windows-950"}};
-  if (language == "ja") return {{"Shift_JIS", "windows-31j"}, {"EUC-JP", "EUC-JP"}};
-  if (language == "ko") return {{"EUC-KR", "windows-949"}};
-  if (language == "ru") return {{"windows-1251", "windows-1251"}, {"KOI8-R", "KOI8-R"}};
-  if (language == "uk") return {{"windows-1251", "windows-1251"}, {"KOI8-U", "KOI8-U"}};
-  if (language == "el") return {{"windows-1253", "windows-1253"}, {"ISO-8859-7", "ISO-8859-7"}};
-  if (language == "he") return {{"windows-1255", "windows-1255"}};
-  if (language == "ar") return {{"windows-1256", "windows-1256"}};
-  if (language == "th") return {{"windows-874", "windows-874"}};
-  if (language == "tr") return {{"windows-1254", "windows-1254"}};
-  if (language == "pl" || language == "cs" || language == "hu" || language == "sk" || language == "hr" ||
-      language == "ro") {
-    return {{"windows-1250", "windows-1250"}, {"ISO-8859-2", "ISO-8859-2"}};
+// Every code page a corpus line may name after '@' (LANG@PAGE: the language's text written in that
+// page), by the label the tables print.
+constexpr CodePageUse kPages[] = {
+    {"GBK", "windows-936"},         {"Big5", "windows-950"},         {"Shift_JIS", "windows-31j"},
+    {"EUC-JP", "EUC-JP"},           {"EUC-KR", "windows-949"},       {"windows-1250", "windows-1250"},
+    {"windows-1251", "windows-1251"}, {"windows-1252", "windows-1252"}, {"windows-1253", "windows-1253"},
+    {"windows-1254", "windows-1254"}, {"windows-1255", "windows-1255"}, {"windows-1256", "windows-1256"},
+    {"windows-1257", "windows-1257"}, {"windows-874", "windows-874"},  {"KOI8-R", "KOI8-R"},
+    {"KOI8-U", "KOI8-U"},           {"ISO-8859-1", "ISO-8859-1"},    {"ISO-8859-2", "ISO-8859-2"},
+    {"ISO-8859-7", "ISO-8859-7"},
+};
+
+// The code pages each language's tags were written in; empty for a language the benchmark does not
+// know. "ja@gbk" is Japanese published in GBK (kana from GB2312, kanji in their GBK forms).
+std::vector<std::string> PageLabelsOf(const std::string& language) {
+  const size_t at = language.find('@');
+  if (at != std::string::npos) {
+    const std::string page = language.substr(at + 1);
+    for (const CodePageUse& use : kPages) {
+      if (strcasecmp(use.label, page.c_str()) == 0) return {use.label};
+    }
+    return {};
   }
-  return {{"windows-1252", "windows-1252"}};
+  static const std::map<std::string, std::vector<std::string>> kLanguages = [] {
+    std::map<std::string, std::vector<std::string>> m = {
+        {"zh-Hans", {"GBK"}},
+        {"zh-Hant", {"Big5"}},
+        {"ja", {"Shift_JIS", "EUC-JP"}},
+        {"ko", {"EUC-KR"}},
+        {"ru", {"windows-1251", "KOI8-R"}},
+        {"uk", {"windows-1251", "KOI8-U"}},
+        {"bg", {"windows-1251"}},
+        {"el", {"windows-1253", "ISO-8859-7"}},
+        {"he", {"windows-1255"}},
+        {"ar", {"windows-1256"}},
+        {"th", {"windows-874"}},
+        {"tr", {"windows-1254"}},
+    };
+    for (const char* l : {"pl", "cs", "sk", "hu", "hr", "sl", "ro"}) m[l] = {"windows-1250", "ISO-8859-2"};
+    for (const char* l : {"lt", "lv", "et"}) m[l] = {"windows-1257"};
+    for (const char* l : {"de", "fr", "es", "it", "pt", "nl", "sv", "da", "no", "fi", "is", "ca", "en"}) {
+      m[l] = {"windows-1252"};
+    }
+    return m;
+  }();
+  const auto it = kLanguages.find(language);
+  return it == kLanguages.end() ? std::vector<std::string>{} : it->second;
 }
 
-bool IsWestern(const std::string& label) { return label == std::string("windows-1252"); }
+const char* EncoderOf(const std::string& label) {
+  for (const CodePageUse& use : kPages) {
+    if (label == use.label) return use.encoder;
+  }
+  return nullptr;
+}
+
+// The row a sample counts in: its code page, and the language too where that page is not the
+// language's own (ja@gbk counts as "GBK ja").
+std::string RowOf(const std::string& language, const std::string& label) {
+  return language.find('@') == std::string::npos ? label : label + " " + language.substr(0, language.find('@'));
+}
+
+bool IsWestern(const std::string& label) { return label == "windows-1252" || label == "ISO-8859-1"; }
 
 std::vector<Tag> ReadCorpus(const std::string& path, bool heldOut) {
   std::vector<Tag> tags;
@@ -133,6 +181,7 @@ bool IsUtf8(const std::string& s) {
 
 struct Sample {
   std::string label;  // code page
+  std::string row;    // the row of the tables it counts in
   bool western;
   bool heldOut;
   bool cut;
@@ -218,37 +267,69 @@ std::string Join(const std::vector<std::string>& v) {
   return out;
 }
 
+// The identity of a sample in the list of accepted misses: its row, cut or whole, and its text.
+std::string MissKey(const Sample& s) { return s.row + (s.cut ? " cut" : "") + "\t" + Join(s.expected); }
+
+std::set<std::string> ReadAcceptedMisses(const std::string& path, bool* ok) {
+  std::set<std::string> misses;
+  std::ifstream in(path);
+  *ok = static_cast<bool>(in);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') misses.insert(line);
+  }
+  return misses;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir = ID3P_DETECTOR_CORPUS_DIR;
   bool showFailures = false;
+  bool timing = true;
+  std::string gatePath;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--failures") == 0) showFailures = true;
-    else dir = argv[i];
+    if (strcmp(argv[i], "--failures") == 0) {
+      showFailures = true;
+    } else if (strcmp(argv[i], "--no-timing") == 0) {
+      timing = false;
+    } else if (strcmp(argv[i], "--gate") == 0 && i + 1 < argc) {
+      gatePath = argv[++i];
+    } else if (argv[i][0] == '-') {
+      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES]\n");
+      return 2;
+    } else {
+      dir = argv[i];
+    }
   }
   std::vector<Tag> tags = ReadCorpus(dir + "/corpus_dev.tsv", false);
   std::vector<Tag> heldOut = ReadCorpus(dir + "/corpus_heldout.tsv", true);
+  const size_t devTags = tags.size();
   tags.insert(tags.end(), heldOut.begin(), heldOut.end());
-  if (tags.empty()) {
-    fprintf(stderr, "no corpus in %s\n", dir.c_str());
+  if (devTags == 0) {
+    fprintf(stderr, "no development corpus in %s\n", dir.c_str());
     return 1;
   }
 
   // Encode: whole values, and the ID3v1 cut of every tag that has a value past 30 bytes.
   std::vector<Sample> samples;
   int unencodable = 0;
+  std::map<std::string, int> unknownLanguages;
   for (const Tag& tag : tags) {
-    for (const CodePageUse& use : CodePagesOf(tag.language)) {
+    const std::vector<std::string> labels = PageLabelsOf(tag.language);
+    if (labels.empty()) ++unknownLanguages[tag.language];
+    for (const std::string& label : labels) {
+      const char* encoder = EncoderOf(label);
       Sample s;
-      s.label = use.label;
-      s.western = IsWestern(use.label);
+      s.label = label;
+      s.row = RowOf(tag.language, label);
+      s.western = IsWestern(label);
       s.heldOut = tag.heldOut;
       s.cut = false;
       bool ok = true;
       for (const std::string& v : tag.values) {
         std::string bytes;
-        if (!Encode(use.encoder, v, &bytes)) ok = false;
+        if (!Encode(encoder, v, &bytes)) ok = false;
         s.bytes.push_back(bytes);
       }
       if (!ok) {
@@ -266,7 +347,7 @@ int main(int argc, char** argv) {
       c.cut = true;
       bool anyCut = false;
       UErrorCode error = U_ZERO_ERROR;
-      UConverter* truth = ucnv_open(use.encoder, &error);
+      UConverter* truth = ucnv_open(encoder, &error);
       for (size_t i = 0; i < c.bytes.size(); ++i) {
         if (c.bytes[i].size() <= kId3v1FieldBytes) continue;
         anyCut = true;
@@ -293,71 +374,34 @@ int main(int argc, char** argv) {
   const double firstRunUs = std::chrono::duration<double, std::micro>(Clock::now() - firstStart).count();
 
   std::map<std::string, Score> byPage[2];  // [heldOut]
-  Score overall[2], cuts[2], whole[2];
-  int westernTotal = 0, westernNonLatin = 0;
+  Score overall[2], cuts[2], whole[2], western[2];
   std::vector<std::string> failures;
+  std::set<std::string> devMisses;
   for (const Sample& s : samples) {
     const std::vector<std::string> got[3] = {RunDetector(s), RunIcuDetector(s), RunWindows1252(s)};
     const int h = s.heldOut ? 1 : 0;
-    Score* rows[] = {&overall[h], s.cut ? &cuts[h] : &whole[h], s.cut ? nullptr : &byPage[h][s.label]};
+    Score* rows[] = {&overall[h], s.cut ? &cuts[h] : &whole[h], s.cut ? nullptr : &byPage[h][s.row],
+                     s.western ? &western[h] : nullptr};
     for (Score* row : rows) {
       if (row == nullptr) continue;
       ++row->total;
       for (int m = 0; m < 3; ++m) row->right[m] += Right(s, got[m]) ? 1 : 0;
     }
-    if (s.western && !s.cut) {
-      std::vector<android::encoding::ByteView> legacy;
-      for (const std::string& b : s.bytes) {
-        if (!IsUtf8(b)) legacy.push_back({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
-      }
-      ++westernTotal;
-      const auto page = android::encoding::ChooseCodePage(legacy.data(), legacy.size());
-      if (android::encoding::Info(page).family != android::encoding::Family::kLatin) ++westernNonLatin;
-    }
-    if (showFailures && !s.heldOut && !Right(s, got[0])) {
-      failures.push_back(s.label + (s.cut ? " cut" : "") +
-                         ": " + Join(s.expected) + "  =>  " + Join(got[0]));
-    }
-  }
-
-  // Time per tag: every sample, kTimingRounds times per pass, per method; the best pass counts.
-  double microsPerTag[3];
-  size_t sink = 0;
-  for (int m = 0; m < 3; ++m) {
-    microsPerTag[m] = 1e30;
-    for (int pass = 0; pass < kTimingPasses; ++pass) {
-      const auto start = Clock::now();
-      for (int r = 0; r < kTimingRounds; ++r) {
-        for (const Sample& s : samples) {
-          sink += (m == 0 ? RunDetector(s) : m == 1 ? RunIcuDetector(s) : RunWindows1252(s)).size();
-        }
-      }
-      const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-      microsPerTag[m] = std::min(microsPerTag[m], us / (static_cast<double>(samples.size()) * kTimingRounds));
-    }
-  }
-
-  // ASCII and UTF-8 tags: the corpus as written (UTF-8), through the detector.
-  const uint64_t callsBefore = android::encoding::IcuCallCount();
-  double utf8Us = 1e30;
-  for (int pass = 0; pass < kTimingPasses; ++pass) {
-    const auto utf8Start = Clock::now();
-    for (int r = 0; r < kTimingRounds; ++r) {
-      for (const Tag& tag : tags) {
-        Sample s;
-        s.bytes = tag.values;
-        sink += RunDetector(s).size();
+    if (!s.heldOut && !Right(s, got[0])) {
+      devMisses.insert(MissKey(s));
+      if (showFailures) {
+        failures.push_back(s.row + (s.cut ? " cut" : "") + ": " + Join(s.expected) + "  =>  " + Join(got[0]));
       }
     }
-    utf8Us = std::min(utf8Us, std::chrono::duration<double, std::micro>(Clock::now() - utf8Start).count() /
-                                  (static_cast<double>(tags.size()) * kTimingRounds));
   }
-  const uint64_t utf8Calls = android::encoding::IcuCallCount() - callsBefore;
-  const size_t utf8Runs = tags.size() * kTimingRounds * kTimingPasses;
 
   printf("Corpus: %zu tags (%zu held out), %zu samples with legacy bytes, %d tag/code page pairs "
-         "skipped (a character the code page lacks)\n\n", tags.size(), heldOut.size(), samples.size(),
+         "skipped (a character the code page lacks)\n", tags.size(), heldOut.size(), samples.size(),
          unencodable);
+  for (const auto& [language, n] : unknownLanguages) {
+    printf("Skipped %d tags of unknown language \"%s\"\n", n, language.c_str());
+  }
+  printf("\n");
   for (int h = 0; h < 2; ++h) {
     printf("%s\n", h ? "HELD-OUT PART (never tuned on)" : "DEVELOPMENT PART");
     printf("  %-22s %5s   %7s   %7s   %7s\n", "code page", "tags", "ours", "ucsdet", "cp1252");
@@ -365,16 +409,85 @@ int main(int argc, char** argv) {
     PrintRow("all whole values", whole[h]);
     PrintRow("30-byte cuts", cuts[h]);
     PrintRow("everything", overall[h]);
+    if (western[h].total > 0) {
+      printf("  Western (windows-1252, ISO-8859-1) samples read otherwise: %d of %d\n",
+             western[h].total - western[h].right[0], western[h].total);
+    }
     printf("\n");
   }
-  printf("Western European (windows-1252) tags read as a non-Latin code page: %d of %d\n", westernNonLatin,
-         westernTotal);
-  printf("Time per legacy tag (whole cycle: make, add, convert, read; best of %d passes): ours %.2f us, "
-         "ucsdet %.2f us, cp1252 %.2f us\n", kTimingPasses, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
-  printf("First legacy run of the process (builds the decoding tables): %.0f us\n", firstRunUs);
+
+  if (timing) {
+    // Time per tag: every sample, kTimingRounds times per pass, per method; the best pass counts.
+    double microsPerTag[3];
+    size_t sink = 0;
+    for (int m = 0; m < 3; ++m) {
+      microsPerTag[m] = 1e30;
+      for (int pass = 0; pass < kTimingPasses; ++pass) {
+        const auto start = Clock::now();
+        for (int r = 0; r < kTimingRounds; ++r) {
+          for (const Sample& s : samples) {
+            sink += (m == 0 ? RunDetector(s) : m == 1 ? RunIcuDetector(s) : RunWindows1252(s)).size();
+          }
+        }
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        microsPerTag[m] = std::min(microsPerTag[m], us / (static_cast<double>(samples.size()) * kTimingRounds));
+      }
+    }
+    printf("Time per legacy tag (whole cycle: make, add, convert, read; best of %d passes): ours %.2f us, "
+           "ucsdet %.2f us, cp1252 %.2f us\n", kTimingPasses, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
+    printf("First legacy run of the process (builds the decoding tables): %.0f us\n", firstRunUs);
+    if (sink == 0) return 1;
+  }
+
+  // ASCII and UTF-8 tags: the corpus as written (UTF-8), through the detector, which must not call
+  // ICU for them.
+  const int passes = timing ? kTimingPasses : 1;
+  const uint64_t callsBefore = android::encoding::IcuCallCount();
+  double utf8Us = 1e30;
+  for (int pass = 0; pass < passes; ++pass) {
+    const auto utf8Start = Clock::now();
+    for (int r = 0; r < kTimingRounds; ++r) {
+      for (const Tag& tag : tags) {
+        Sample s;
+        s.bytes = tag.values;
+        RunDetector(s);
+      }
+    }
+    utf8Us = std::min(utf8Us, std::chrono::duration<double, std::micro>(Clock::now() - utf8Start).count() /
+                                  (static_cast<double>(tags.size()) * kTimingRounds));
+  }
+  const uint64_t utf8Calls = android::encoding::IcuCallCount() - callsBefore;
+  const size_t utf8Runs = tags.size() * kTimingRounds * passes;
   printf("ASCII/UTF-8 tags (the corpus as written): %.2f us per tag, %llu ICU calls over %zu runs\n", utf8Us,
          static_cast<unsigned long long>(utf8Calls), utf8Runs);
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
   ucsdet_close(gIcuDetector);
-  return sink == 0 ? 1 : 0;
+
+  int status = utf8Calls == 0 ? 0 : 1;
+  if (!gatePath.empty()) {
+    // The gate: every development miss must be on the accepted list; a fixed one is only reported.
+    bool ok = false;
+    const std::set<std::string> accepted = ReadAcceptedMisses(gatePath, &ok);
+    if (!ok) {
+      fprintf(stderr, "cannot read %s\n", gatePath.c_str());
+      return 1;
+    }
+    int added = 0, fixed = 0;
+    for (const std::string& miss : devMisses) {
+      if (accepted.count(miss) == 0) {
+        printf("NEW MISS %s\n", miss.c_str());
+        ++added;
+      }
+    }
+    for (const std::string& miss : accepted) {
+      if (devMisses.count(miss) == 0) {
+        printf("FIXED (remove from the list) %s\n", miss.c_str());
+        ++fixed;
+      }
+    }
+    printf("Gate: %zu development misses, %d new, %d fixed, %zu accepted\n", devMisses.size(), added, fixed,
+           accepted.size());
+    if (added > 0) status = 1;
+  }
+  return status;
 }
