@@ -25,7 +25,7 @@
 #include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace {
 
