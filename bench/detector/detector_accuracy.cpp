@@ -31,7 +31,7 @@
 
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace {
 

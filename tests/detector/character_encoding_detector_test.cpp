@@ -17,7 +17,7 @@
 #include "icu_usage.h"
 #include "letters.h"
 #include "plausibility.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace {
 

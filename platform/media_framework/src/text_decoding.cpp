@@ -2,7 +2,7 @@
 
 #include <cstring>  // memcpy
 
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace android {
 namespace id3 {

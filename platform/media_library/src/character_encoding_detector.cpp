@@ -11,7 +11,7 @@
 #include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "plausibility.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace android {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace android {
 namespace encoding {

@@ -1,4 +1,4 @@
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 #include <cstring>  // memcpy
 
