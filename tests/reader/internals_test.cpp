@@ -94,8 +94,9 @@ TEST(Unsynchronisation, UndoesInPlace) {
   EXPECT_EQ(round, all);
 }
 
-// The undo works on blocks of bytes at a time: it must agree with the plain byte-by-byte rule on
-// every shape, whatever the length and wherever a block boundary falls.
+// The undo skips to each 0xFF, takes crowds of them a word at a time and runs of fill sixteen
+// bytes at a time: it must agree with the plain byte-by-byte rule on every shape, whatever the
+// length, the density of 0xFF, and wherever a word or run boundary falls.
 TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
   const auto byteRule = [](const Bytes& in) {
     Bytes out;
@@ -108,7 +109,8 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   std::vector<Bytes> inputs;
-  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 1000u}) {
+  for (size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u,
+                        128u, 129u, 1000u}) {
     for (size_t phase = 0; phase < 2; ++phase) {  // FF 00 runs starting on an even and an odd byte
       Bytes fill(phase, 0x41);
       while (fill.size() < length) fill.insert(fill.end(), {0xFF, 0x00});
@@ -130,6 +132,17 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
       broken[at] = 0x41;
       inputs.push_back(broken);
     }
+  }
+  // Unsynchronised pictures of each density of 0xFF, from none to all: spans between lone 0xFF
+  // bytes, crowds, and fill runs broken at random.
+  for (uint32_t ffIn256 : {0u, 1u, 8u, 77u, 200u, 256u}) {
+    Bytes picture(5000);
+    for (auto& b : picture) {
+      const uint32_t r = next();
+      b = r < ffIn256 ? 0xFF : static_cast<uint8_t>(next() % 255);
+    }
+    inputs.push_back(Unsynchronise(picture));
+    inputs.push_back(picture);  // and bytes that were never unsynchronised
   }
   for (size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE(n);
