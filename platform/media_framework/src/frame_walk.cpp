@@ -116,6 +116,19 @@ bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* 
   return true;
 }
 
+// Frame header flags that change how the content is read. ID3v2.3: %abc00000 %ijk00000, i
+// compression (a 4-byte decompressed size first), j encryption (a method byte), k grouping (a group
+// byte). ID3v2.4: %0abc0000 %0h00kmnp, h grouping (a group byte), k compression, m encryption (a
+// method byte), n unsynchronisation, p data-length indicator (4 bytes synchsafe).
+constexpr uint16_t kV23Compression = 0x0080;
+constexpr uint16_t kV23Encryption = 0x0040;
+constexpr uint16_t kV23Grouping = 0x0020;
+constexpr uint16_t kV24Grouping = 0x0040;
+constexpr uint16_t kV24Compression = 0x0008;
+constexpr uint16_t kV24Encryption = 0x0004;
+constexpr uint16_t kV24Unsynchronised = 0x0002;
+constexpr uint16_t kV24DataLength = 0x0001;
+
 // The content of a frame once its flags are applied; false when it cannot be read.
 class FrameDecoder {
  public:
@@ -129,26 +142,23 @@ class FrameDecoder {
   }
 
  private:
-  // %abc00000 %ijk00000: i compression (4-byte decompressed size), j encryption (method byte),
-  // k grouping (group byte); the added fields precede the data in that order.
+  // The added fields precede the data in the order of their flags below.
   bool decodeV23(uint16_t flags, ByteReader body, ByteReader* content) {
     uint32_t hint = 0;
-    if (flags & 0x0040) return false;
-    if ((flags & 0x0080) && !body.readU32(&hint)) return false;
-    if ((flags & 0x0020) && !body.skip(1)) return false;
-    return finish((flags & 0x0080) != 0, hint, body, content);
+    if (flags & kV23Encryption) return false;
+    if ((flags & kV23Compression) && !body.readU32(&hint)) return false;
+    if ((flags & kV23Grouping) && !body.skip(1)) return false;
+    return finish((flags & kV23Compression) != 0, hint, body, content);
   }
 
-  // %0abc0000 %0h00kmnp: h grouping (group byte), k compression, m encryption (method byte),
-  // n unsynchronisation, p data-length indicator (4 bytes synchsafe); added fields in that order.
   bool decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
-    if ((flags & 0x0002) || mTag.unsynchronised()) body = undoUnsync(body);
+    if ((flags & kV24Unsynchronised) || mTag.unsynchronised()) body = undoUnsync(body);
     uint32_t raw = 0, hint = 0;
-    if ((flags & 0x0040) && !body.skip(1)) return false;
-    if (flags & 0x0004) return false;
-    if ((flags & 0x0001) && !body.readU32(&raw)) return false;
+    if ((flags & kV24Grouping) && !body.skip(1)) return false;
+    if (flags & kV24Encryption) return false;
+    if ((flags & kV24DataLength) && !body.readU32(&raw)) return false;
     if (!DecodeSynchsafe32(raw, &hint)) hint = 0;  // only a hint: a malformed one is dropped
-    return finish((flags & 0x0008) != 0, hint, body, content);
+    return finish((flags & kV24Compression) != 0, hint, body, content);
   }
 
   bool finish(bool compressed, uint32_t hint, ByteReader body, ByteReader* content) {
