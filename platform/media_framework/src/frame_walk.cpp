@@ -92,9 +92,9 @@ struct FrameHeader {
 // body runs past the end, or at an id of other characters than A-Z and 0-9 whose size does not
 // lead exactly to a frame, padding or the end: each ends the walk. Some writers put such frames
 // ("Date", "T+LB") before sound ones; when their size leads on, they are stepped over.
-bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* body) {
+bool ReadFrame(uint8_t major, WritableByteReader* tag, FrameHeader* header, WritableByteReader* body) {
   const size_t idLength = major == 2 ? 3 : 4;
-  ByteReader reader = *tag;
+  WritableByteReader reader = *tag;
   FrameHeader h;
   uint32_t size = 0;
   if (reader.remaining() < (major == 2 ? 6u : 10u)) return false;
@@ -132,10 +132,13 @@ constexpr uint16_t kV24DataLength = 0x0001;
 // The content of a frame once its flags are applied; false when it cannot be read.
 class FrameDecoder {
  public:
-  FrameDecoder(const TagHeader& tag, uint8_t* base, Inflater* inflater)
-      : mTag(tag), mBase(base), mInflater(inflater) {}
+  FrameDecoder(const TagHeader& tag, Inflater* inflater) : mTag(tag), mInflater(inflater) {}
 
-  bool decode(const FrameHeader& header, ByteReader body, ByteReader* content) {
+  // `body` lies in the reader's own copy of the tag, which unsynchronisation is undone in.
+  bool decode(const FrameHeader& header, WritableByteReader body, ByteReader* content) {
+    if (mTag.major == 4 && ((header.flags & kV24Unsynchronised) || mTag.unsynchronised())) {
+      body = undoUnsync(body);
+    }
     return mTag.major == 3 ? decodeV23(header.flags, body, content)
            : mTag.major == 4 ? decodeV24(header.flags, body, content)
                              : (*content = body, true);
@@ -152,7 +155,6 @@ class FrameDecoder {
   }
 
   bool decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
-    if ((flags & kV24Unsynchronised) || mTag.unsynchronised()) body = undoUnsync(body);
     uint32_t raw = 0, hint = 0;
     if ((flags & kV24Grouping) && !body.skip(1)) return false;
     if (flags & kV24Encryption) return false;
@@ -174,15 +176,12 @@ class FrameDecoder {
     return !body.empty();
   }
 
-  // The frame's bytes are the reader's own copy: undo unsynchronisation where they lie.
-  ByteReader undoUnsync(ByteReader body) {
+  static WritableByteReader undoUnsync(WritableByteReader body) {
     if (body.empty()) return body;
-    uint8_t* data = mBase + (body.current() - mBase);
-    return ByteReader(data, UndoUnsynchronisation(data, body.remaining()));
+    return WritableByteReader(body.current(), UndoUnsynchronisation(body.current(), body.remaining()));
   }
 
   const TagHeader& mTag;
-  uint8_t* mBase;
   Inflater* mInflater;
 };
 
@@ -199,11 +198,16 @@ uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
 
 void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
                 FrameIndex* frames) {
-  ByteReader tag(body, size);
-  if (header.hasExtendedHeader() && !SkipExtendedHeader(header, &tag)) return;
-  FrameDecoder decoder(header, body, inflater);
+  WritableByteReader tag(body, size);
+  if (header.hasExtendedHeader()) {
+    ByteReader frames = tag;
+    if (!SkipExtendedHeader(header, &frames)) return;
+    tag.skip(tag.remaining() - frames.remaining());
+  }
+  FrameDecoder decoder(header, inflater);
   FrameHeader frame;
-  ByteReader frameBody, content;
+  WritableByteReader frameBody;
+  ByteReader content;
   while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
     if (frame.steppedOver || frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
     frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});
