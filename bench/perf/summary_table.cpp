@@ -27,6 +27,7 @@ const char* GoalText(Goal goal) {
     case Goal::kText: return "<= 0.200 fastest peer";
     case Goal::kPicture: return "<= 1.300 memcpy";
     case Goal::kHeavy: return "<= 0.100 fastest peer";
+    case Goal::kUnsyncFloor: return "<= 2.000 memcpy";
   }
   return "";
 }
@@ -75,9 +76,9 @@ void SummaryTable::print(std::FILE* out, const std::string& heading) const {
     if (ours.present) {
       double ratio = -1;
       double target = 0;
-      if (workload.goal == Goal::kPicture) {
+      if (workload.goal == Goal::kPicture || workload.goal == Goal::kUnsyncFloor) {
         if (m[kMemcpy].present) ratio = ours.nsPerCycle / m[kMemcpy].nsPerCycle;
-        target = kPictureTargetVsFloor;
+        target = workload.goal == Goal::kPicture ? kPictureTargetVsFloor : kUnsyncTargetVsFloor;
       } else {
         double fastest = -1;
         for (size_t peer : {kTagLib, kLibId3Tag}) {

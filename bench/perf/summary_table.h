@@ -15,6 +15,7 @@ namespace id3perf {
 constexpr double kTextTargetVsPeer = 1.0 / 5;    // text: at least 5x faster than the fastest peer
 constexpr double kHeavyTargetVsPeer = 1.0 / 10;  // unsynchronised, 200 frames: at least 10x
 constexpr double kPictureTargetVsFloor = 1.3;    // picture: at most 1.3x the memcpy floor
+constexpr double kUnsyncTargetVsFloor = 2.0;     // unsynchronised picture: at most 2x the memcpy floor
 // Heap allocations per cycle: a fixed number for the handle, the reader and the detector, plus a
 // few per pair reported.
 constexpr double kAllocationBase = 10;

@@ -2,6 +2,7 @@
 #include "workload.h"
 
 #include <cstring>  // strcmp
+#include <random>
 #include <string>
 
 #include "tag_builder.h"
@@ -115,6 +116,22 @@ Bytes UnsynchronisedTag() {
   return tag.build();
 }
 
+// A picture of `size` bytes after a JPEG start, each byte 0xFF with chance `ffShare` and otherwise
+// uniform over the other 255 values (so `ffShare` 1/256 is uniform random bytes, as compressed
+// image data is), from a fixed seed. Tag-level unsynchronisation, no padding.
+Bytes UnsynchronisedPictureTag(size_t pictureSize, double ffShare) {
+  Bytes picture = id3test::FakeJpeg(4);
+  std::mt19937 random(20261224);
+  std::bernoulli_distribution isFF(ffShare);
+  std::uniform_int_distribution<int> other(0x00, 0xFE);
+  while (picture.size() < pictureSize) picture.push_back(isFF(random) ? 0xFF : static_cast<uint8_t>(other(random)));
+  TagBuilder tag(Version::V23);
+  AddFields(tag, Version::V23, kAsciiFields, id3test::kLatin1);
+  tag.picture("image/jpeg", 3, "Front", picture);
+  tag.unsynchronise();
+  return tag.build();
+}
+
 // 4 KB of audio-like bytes (an MPEG frame header, then a byte pattern), then an ID3v1.1 tag.
 Bytes V1AtEnd() {
   constexpr size_t kAudioSize = 4096;
@@ -141,6 +158,10 @@ std::vector<Workload> Build() {
                ManyFramesTag()});
   w.push_back({"unsync_100k", "ID3v2.3 unsynchronised, 100,000-byte picture of 0xFF", Goal::kHeavy,
                UnsynchronisedTag()});
+  w.push_back({"unsync_rnd", "ID3v2.3 unsynchronised, 300,000-byte picture of random bytes", Goal::kUnsyncFloor,
+               UnsynchronisedPictureTag(300000, 1.0 / 256)});
+  w.push_back({"unsync_ff30", "ID3v2.3 unsynchronised, 100,000-byte picture, 30% of it 0xFF", Goal::kText,
+               UnsynchronisedPictureTag(100000, 0.3)});
   w.push_back({"gbk_latin1", "ID3v2.3, nine ISO-8859-1 frames holding GBK text", Goal::kText,
                TextTag(Version::V23, id3test::kLatin1, kGbkFields)});
   w.push_back({"v1_tail", "ID3v1.1 tag after 4,096 bytes of audio", Goal::kText, V1AtEnd()});

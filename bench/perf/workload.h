@@ -10,9 +10,10 @@ namespace id3perf {
 
 // What a workload is measured against in the summary table.
 enum class Goal {
-  kText,     // text only: at least 5x faster than the fastest peer
-  kPicture,  // a large picture: at most 1.3x one memcpy of the tag bytes
-  kHeavy,    // unsynchronised or many frames: at least 10x faster than the fastest peer
+  kText,        // text, or a picture dense in 0xFF to unsynchronise: at least 5x faster than the fastest peer
+  kPicture,     // a large picture: at most 1.3x one memcpy of the tag bytes
+  kHeavy,       // unsynchronised 0xFF fill or many frames: at least 10x faster than the fastest peer
+  kUnsyncFloor, // an unsynchronised picture of ordinary bytes: at most 2x one memcpy of the tag bytes
 };
 
 struct Workload {

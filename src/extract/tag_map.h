@@ -14,6 +14,5 @@ struct TagMapRow {
 // Nine rows, in the order pairs are added. Each names a frame by its ID3v2.3/2.4 id and its ID3v2.2
 // id; the year, track and disc rows try the three-letter id first.
 extern const TagMapRow kTagMap[9];
-constexpr size_t kTagMapRows = sizeof(kTagMap) / sizeof(kTagMap[0]);
 
 }  // namespace id3p

@@ -9,6 +9,8 @@
 #include "reader_limits.h"
 #include "tag_builder.h"
 #include "tag_header.h"
+#include "text_decoding.h"
+#include "utils/unicode.h"
 #include "unsync.h"
 
 namespace id3test {
@@ -93,8 +95,9 @@ TEST(Unsynchronisation, UndoesInPlace) {
   EXPECT_EQ(round, all);
 }
 
-// The undo works on blocks of bytes at a time: it must agree with the plain byte-by-byte rule on
-// every shape, whatever the length and wherever a block boundary falls.
+// The undo skips to each 0xFF, takes crowds of them a word at a time and runs of fill sixteen
+// bytes at a time: it must agree with the plain byte-by-byte rule on every shape, whatever the
+// length, the density of 0xFF, and wherever a word or run boundary falls.
 TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
   const auto byteRule = [](const Bytes& in) {
     Bytes out;
@@ -107,7 +110,8 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   std::vector<Bytes> inputs;
-  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 1000u}) {
+  for (size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u,
+                        128u, 129u, 1000u}) {
     for (size_t phase = 0; phase < 2; ++phase) {  // FF 00 runs starting on an even and an odd byte
       Bytes fill(phase, 0x41);
       while (fill.size() < length) fill.insert(fill.end(), {0xFF, 0x00});
@@ -130,12 +134,68 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
       inputs.push_back(broken);
     }
   }
+  // Unsynchronised pictures of each density of 0xFF, from none to all: spans between lone 0xFF
+  // bytes, crowds, and fill runs broken at random.
+  for (uint32_t ffIn256 : {0u, 1u, 8u, 77u, 200u, 256u}) {
+    Bytes picture(5000);
+    for (auto& b : picture) {
+      const uint32_t r = next();
+      b = r < ffIn256 ? 0xFF : static_cast<uint8_t>(next() % 255);
+    }
+    inputs.push_back(Unsynchronise(picture));
+    inputs.push_back(picture);  // and bytes that were never unsynchronised
+  }
   for (size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE(n);
     Bytes data = inputs[n];
     data.resize(android::id3::UndoUnsynchronisation(data.data(), data.size()));
     EXPECT_EQ(data, byteRule(inputs[n]));
   }
+}
+
+// Decoded text goes through a writer that knows its room: at every room short of the whole text it
+// writes only whole characters, a beginning of the full decoding, and not one byte past the room.
+TEST(TextDecoding, NeverWritesPastTheRoom) {
+  const struct {
+    const char* name;
+    uint8_t encoding;
+    Bytes text;
+  } cases[] = {
+      {"latin-1", android::id3::kLatin1, FromString("caf\xE9 au lait")},
+      {"UTF-8 of one to four bytes", android::id3::kUtf8, FromString("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5z")},
+      {"UTF-8 with stray bytes, each three out", android::id3::kUtf8, {'a', 0x80, 0xFF, 0xC3, 'b'}},
+      {"UTF-16 with a mark, a pair and a lone surrogate", android::id3::kUtf16,
+       {0xFF, 0xFE, 'a', 0, 0xAC, 0x20, 0x3C, 0xD8, 0xB5, 0xDF, 0x00, 0xD8, 0, 0, 0xFE, 0xFF, 0, 'b', 0x41}},
+      {"UTF-16BE", android::id3::kUtf16BE, {0x04, 0x1A, 0x04, 0x38, 0, 0}},
+  };
+  constexpr char kCanary = '\x5A';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteReader text(c.text.data(), c.text.size());
+    const size_t room = android::id3::MaxDecodedSize(c.encoding, c.text.size());
+    std::string full(room, '\0');
+    android::id3::ByteWriter whole(&full[0], room);
+    ASSERT_TRUE(android::id3::DecodeText(c.encoding, text, &whole));
+    full.resize(whole.size());
+    for (size_t capacity = 0; capacity < full.size(); ++capacity) {
+      SCOPED_TRACE(capacity);
+      std::string buffer(capacity + 8, kCanary);
+      android::id3::ByteWriter writer(&buffer[0], capacity);
+      EXPECT_FALSE(android::id3::DecodeText(c.encoding, text, &writer));
+      EXPECT_LE(writer.size(), capacity);
+      EXPECT_EQ(buffer.substr(capacity), std::string(8, kCanary));
+      EXPECT_EQ(full.compare(0, writer.size(), buffer, 0, writer.size()), 0);
+      if (c.encoding != android::id3::kLatin1) {  // cut between characters, never inside one
+        EXPECT_TRUE(android::IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(buffer.data()), writer.size()));
+      }
+    }
+  }
+  // An unknown encoding writes nothing.
+  char none[4];
+  android::id3::ByteWriter writer(none, sizeof none);
+  const uint8_t bytes[] = {'a', 'b'};
+  EXPECT_FALSE(android::id3::DecodeText(4, ByteReader(bytes, sizeof bytes), &writer));
+  EXPECT_EQ(writer.size(), 0u);
 }
 
 TEST(V24FrameSize, PlainReadingOnlyWhenItFits) {

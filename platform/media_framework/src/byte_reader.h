@@ -3,22 +3,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace android {
 namespace id3 {
 
 // A forward-only view over bytes it does not own. A read succeeds whole and advances, or fails and
 // changes nothing (out-parameters included). No read can pass the end. Copies are cheap and
-// independent, which is how the reader looks ahead.
-class ByteReader {
+// independent, which is how the reader looks ahead. `Byte` is const uint8_t for bytes only read,
+// uint8_t for the reader's own copy of the tag, which it rewrites in place (unsynchronisation);
+// a writable view converts to a read-only one, never the other way.
+template <typename Byte>
+class BasicByteReader {
  public:
-  ByteReader() = default;
-  ByteReader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+  BasicByteReader() = default;
+  BasicByteReader(Byte* data, size_t size) : mData(data), mSize(size) {}
+  template <typename Other, typename = std::enable_if_t<std::is_same_v<Byte, const uint8_t> &&
+                                                        std::is_same_v<Other, uint8_t>>>
+  BasicByteReader(const BasicByteReader<Other>& writable)  // implicit: a read-only view of the same bytes
+      : mData(writable.mData), mSize(writable.mSize), mPos(writable.mPos) {}
 
   size_t remaining() const { return mSize - mPos; }
   bool empty() const { return mPos == mSize; }
   // The next unread byte; meaningful only while !empty().
-  const uint8_t* current() const { return mData + mPos; }
+  Byte* current() const { return mData + mPos; }
 
   bool peekU8(uint8_t* out) const {
     if (empty()) return false;
@@ -59,18 +67,24 @@ class ByteReader {
     return true;
   }
   // The next n bytes as their own reader.
-  bool split(size_t n, ByteReader* body) {
+  bool split(size_t n, BasicByteReader* body) {
     if (n > remaining()) return false;
-    *body = ByteReader(mData + mPos, n);
+    *body = BasicByteReader(mData + mPos, n);
     mPos += n;
     return true;
   }
 
  private:
-  const uint8_t* mData = nullptr;
+  template <typename>
+  friend class BasicByteReader;
+
+  Byte* mData = nullptr;
   size_t mSize = 0;
   size_t mPos = 0;
 };
+
+using ByteReader = BasicByteReader<const uint8_t>;
+using WritableByteReader = BasicByteReader<uint8_t>;
 
 }  // namespace id3
 }  // namespace android

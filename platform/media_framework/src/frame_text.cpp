@@ -63,8 +63,12 @@ std::string_view FrameText(const Frame& frame, const TextRequest& request, TextS
   if (single) {
     result = bytes;
   } else {
-    char* out = scratch->room(MaxDecodedSize(encoding, content.remaining()));
-    std::string_view decoded(out, DecodeText(encoding, content, out));
+    // Room for the longest decoding, so that nothing is refused; were it short, the text would
+    // be cut, never written past its room.
+    const size_t room = MaxDecodedSize(encoding, content.remaining());
+    ByteWriter out(scratch->room(room), room);
+    DecodeText(encoding, content, &out);
+    std::string_view decoded(out.data(), out.size());
     while (!decoded.empty() && decoded.back() == '\0') decoded.remove_suffix(1);
     if (request.genre || decoded.find('\0') != std::string_view::npos) {
       scratch->joined.clear();

@@ -92,9 +92,9 @@ struct FrameHeader {
 // body runs past the end, or at an id of other characters than A-Z and 0-9 whose size does not
 // lead exactly to a frame, padding or the end: each ends the walk. Some writers put such frames
 // ("Date", "T+LB") before sound ones; when their size leads on, they are stepped over.
-bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* body) {
+bool ReadFrame(uint8_t major, WritableByteReader* tag, FrameHeader* header, WritableByteReader* body) {
   const size_t idLength = major == 2 ? 3 : 4;
-  ByteReader reader = *tag;
+  WritableByteReader reader = *tag;
   FrameHeader h;
   uint32_t size = 0;
   if (reader.remaining() < (major == 2 ? 6u : 10u)) return false;
@@ -116,39 +116,51 @@ bool ReadFrame(uint8_t major, ByteReader* tag, FrameHeader* header, ByteReader* 
   return true;
 }
 
+// Frame header flags that change how the content is read. ID3v2.3: %abc00000 %ijk00000, i
+// compression (a 4-byte decompressed size first), j encryption (a method byte), k grouping (a group
+// byte). ID3v2.4: %0abc0000 %0h00kmnp, h grouping (a group byte), k compression, m encryption (a
+// method byte), n unsynchronisation, p data-length indicator (4 bytes synchsafe).
+constexpr uint16_t kV23Compression = 0x0080;
+constexpr uint16_t kV23Encryption = 0x0040;
+constexpr uint16_t kV23Grouping = 0x0020;
+constexpr uint16_t kV24Grouping = 0x0040;
+constexpr uint16_t kV24Compression = 0x0008;
+constexpr uint16_t kV24Encryption = 0x0004;
+constexpr uint16_t kV24Unsynchronised = 0x0002;
+constexpr uint16_t kV24DataLength = 0x0001;
+
 // The content of a frame once its flags are applied; false when it cannot be read.
 class FrameDecoder {
  public:
-  FrameDecoder(const TagHeader& tag, uint8_t* base, Inflater* inflater)
-      : mTag(tag), mBase(base), mInflater(inflater) {}
+  FrameDecoder(const TagHeader& tag, Inflater* inflater) : mTag(tag), mInflater(inflater) {}
 
-  bool decode(const FrameHeader& header, ByteReader body, ByteReader* content) {
+  // `body` lies in the reader's own copy of the tag, which unsynchronisation is undone in.
+  bool decode(const FrameHeader& header, WritableByteReader body, ByteReader* content) {
+    if (mTag.major == 4 && ((header.flags & kV24Unsynchronised) || mTag.unsynchronised())) {
+      body = undoUnsync(body);
+    }
     return mTag.major == 3 ? decodeV23(header.flags, body, content)
            : mTag.major == 4 ? decodeV24(header.flags, body, content)
                              : (*content = body, true);
   }
 
  private:
-  // %abc00000 %ijk00000: i compression (4-byte decompressed size), j encryption (method byte),
-  // k grouping (group byte); the added fields precede the data in that order.
+  // The added fields precede the data in the order of their flags below.
   bool decodeV23(uint16_t flags, ByteReader body, ByteReader* content) {
     uint32_t hint = 0;
-    if (flags & 0x0040) return false;
-    if ((flags & 0x0080) && !body.readU32(&hint)) return false;
-    if ((flags & 0x0020) && !body.skip(1)) return false;
-    return finish((flags & 0x0080) != 0, hint, body, content);
+    if (flags & kV23Encryption) return false;
+    if ((flags & kV23Compression) && !body.readU32(&hint)) return false;
+    if ((flags & kV23Grouping) && !body.skip(1)) return false;
+    return finish((flags & kV23Compression) != 0, hint, body, content);
   }
 
-  // %0abc0000 %0h00kmnp: h grouping (group byte), k compression, m encryption (method byte),
-  // n unsynchronisation, p data-length indicator (4 bytes synchsafe); added fields in that order.
   bool decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
-    if ((flags & 0x0002) || mTag.unsynchronised()) body = undoUnsync(body);
     uint32_t raw = 0, hint = 0;
-    if ((flags & 0x0040) && !body.skip(1)) return false;
-    if (flags & 0x0004) return false;
-    if ((flags & 0x0001) && !body.readU32(&raw)) return false;
+    if ((flags & kV24Grouping) && !body.skip(1)) return false;
+    if (flags & kV24Encryption) return false;
+    if ((flags & kV24DataLength) && !body.readU32(&raw)) return false;
     if (!DecodeSynchsafe32(raw, &hint)) hint = 0;  // only a hint: a malformed one is dropped
-    return finish((flags & 0x0008) != 0, hint, body, content);
+    return finish((flags & kV24Compression) != 0, hint, body, content);
   }
 
   bool finish(bool compressed, uint32_t hint, ByteReader body, ByteReader* content) {
@@ -164,15 +176,12 @@ class FrameDecoder {
     return !body.empty();
   }
 
-  // The frame's bytes are the reader's own copy: undo unsynchronisation where they lie.
-  ByteReader undoUnsync(ByteReader body) {
+  static WritableByteReader undoUnsync(WritableByteReader body) {
     if (body.empty()) return body;
-    uint8_t* data = mBase + (body.current() - mBase);
-    return ByteReader(data, UndoUnsynchronisation(data, body.remaining()));
+    return WritableByteReader(body.current(), UndoUnsynchronisation(body.current(), body.remaining()));
   }
 
   const TagHeader& mTag;
-  uint8_t* mBase;
   Inflater* mInflater;
 };
 
@@ -189,11 +198,16 @@ uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
 
 void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
                 FrameIndex* frames) {
-  ByteReader tag(body, size);
-  if (header.hasExtendedHeader() && !SkipExtendedHeader(header, &tag)) return;
-  FrameDecoder decoder(header, body, inflater);
+  WritableByteReader tag(body, size);
+  if (header.hasExtendedHeader()) {
+    ByteReader frames = tag;
+    if (!SkipExtendedHeader(header, &frames)) return;
+    tag.skip(tag.remaining() - frames.remaining());
+  }
+  FrameDecoder decoder(header, inflater);
   FrameHeader frame;
-  ByteReader frameBody, content;
+  WritableByteReader frameBody;
+  ByteReader content;
   while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
     if (frame.steppedOver || frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
     frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});

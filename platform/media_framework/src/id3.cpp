@@ -117,7 +117,7 @@ ID3::Iterator::~Iterator() = default;
 bool ID3::Iterator::done() const { return mFrame == nullptr; }
 
 void ID3::Iterator::getString(String8* text, String8* /*unused*/) const {
-  const auto* frame = static_cast<const id3::Frame*>(mFrame);
+  const id3::Frame* frame = mFrame;
   if (!frame) {
     text->clear();
     return;

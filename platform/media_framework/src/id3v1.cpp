@@ -2,17 +2,27 @@
 
 #include <cstring>  // memcmp, strlen
 
+#include "byte_reader.h"
 #include "genre.h"
+#include "reader_limits.h"
 
 namespace android {
 namespace id3 {
 namespace {
 
-void AddField(uint32_t id, const uint8_t* field, size_t width, FrameIndex* frames) {
+// Widths of the fields after "TAG".
+constexpr size_t kTextField = 30;
+constexpr size_t kYearField = 4;
+constexpr size_t kCommentField = 30;
+
+// Indexes a text field as the frame `id` unless it is empty once cut at its first NUL and trailing
+// spaces are trimmed. The frame points into the field.
+void AddField(uint32_t id, const ByteReader& field, FrameIndex* frames) {
+  const uint8_t* text = field.current();
   size_t length = 0;
-  while (length < width && field[length] != 0) ++length;
-  while (length > 0 && field[length - 1] == ' ') --length;
-  if (length > 0) frames->push_back(Frame{id, static_cast<uint32_t>(length), field});
+  while (length < field.remaining() && text[length] != 0) ++length;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  if (length > 0) frames->push_back(Frame{id, static_cast<uint32_t>(length), text});
 }
 
 void AddText(uint32_t id, const char* text, FrameIndex* frames) {
@@ -22,14 +32,24 @@ void AddText(uint32_t id, const char* text, FrameIndex* frames) {
 }  // namespace
 
 bool ParseV1(const uint8_t* tag, char* trackText, FrameIndex* frames, bool* v11) {
-  if (std::memcmp(tag, "TAG", 3) != 0) return false;
-  AddField(PackId('T', 'I', 'T', '2'), tag + 3, 30, frames);
-  AddField(PackId('T', 'P', 'E', '1'), tag + 33, 30, frames);
-  AddField(PackId('T', 'A', 'L', 'B'), tag + 63, 30, frames);
-  AddField(PackId('T', 'Y', 'E', 'R'), tag + 93, 4, frames);
-  *v11 = tag[125] == 0 && tag[126] != 0;
+  ByteReader reader(tag, kV1TagSize);
+  ByteReader magic, title, artist, album, year, comment;
+  uint8_t genre = 0;
+  if (!reader.split(3, &magic) || std::memcmp(magic.current(), "TAG", 3) != 0 ||
+      !reader.split(kTextField, &title) || !reader.split(kTextField, &artist) ||
+      !reader.split(kTextField, &album) || !reader.split(kYearField, &year) ||
+      !reader.split(kCommentField, &comment) || !reader.readU8(&genre)) {
+    return false;
+  }
+  AddField(PackId('T', 'I', 'T', '2'), title, frames);
+  AddField(PackId('T', 'P', 'E', '1'), artist, frames);
+  AddField(PackId('T', 'A', 'L', 'B'), album, frames);
+  AddField(PackId('T', 'Y', 'E', 'R'), year, frames);
+  // ID3v1.1: the comment's last two bytes are a zero and a track number other than zero.
+  uint8_t marker = 0, track = 0;
+  *v11 = comment.skip(kCommentField - 2) && comment.readU8(&marker) && comment.readU8(&track) &&
+         marker == 0 && track != 0;
   if (*v11) {
-    unsigned track = tag[126];
     char* p = trackText;
     if (track >= 100) *p++ = static_cast<char>('0' + track / 100);
     if (track >= 10) *p++ = static_cast<char>('0' + track / 10 % 10);
@@ -37,7 +57,7 @@ bool ParseV1(const uint8_t* tag, char* trackText, FrameIndex* frames, bool* v11)
     *p = '\0';
     AddText(PackId('T', 'R', 'C', 'K'), trackText, frames);
   }
-  if (const char* genre = GenreName(tag[127])) AddText(PackId('T', 'C', 'O', 'N'), genre, frames);
+  if (const char* name = GenreName(genre)) AddText(PackId('T', 'C', 'O', 'N'), name, frames);
   return true;
 }
 

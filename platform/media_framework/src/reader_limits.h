@@ -13,12 +13,10 @@ namespace android {
 namespace id3 {
 
 constexpr size_t kTagHeaderSize = 10;  // "ID3", version, revision, flags, synchsafe size
-constexpr size_t kTagFooterSize = 10;  // ID3v2.4 "3DI" copy of the header
 
-// The largest tag the format can describe: a 28-bit size plus header and footer. The reader copies
-// at most the header's declared size of the tag's body, and never more than the source holds.
+// The largest tag body the format can describe: a 28-bit size. The reader copies at most the
+// header's declared size of the tag's body, and never more than the source holds.
 constexpr uint32_t kMaxTagBodySize = 0x0FFFFFFF;
-constexpr uint64_t kMaxTagBytes = kTagHeaderSize + uint64_t{kMaxTagBodySize} + kTagFooterSize;
 
 constexpr size_t kV1TagSize = 128;  // the ID3v1 tag, the last 128 bytes of the source
 

@@ -21,7 +21,7 @@ bool ParseTagHeader(ByteReader header, TagHeader* out) {
   if (i != 'I' || d != 'D' || three != '3') return false;
   if (h.major < 2 || h.major > 4 || h.revision == 0xFF) return false;
   if (!DecodeSynchsafe32(rawSize, &h.bodySize)) return false;
-  if (h.major == 2 && (h.flags & 0x40)) return false;
+  if (h.major == 2 && (h.flags & kTagV22Compression)) return false;
   *out = h;
   return true;
 }

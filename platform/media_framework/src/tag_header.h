@@ -13,16 +13,20 @@
 namespace android {
 namespace id3 {
 
+// Tag header flags (%abcd0000). The footer flag (ID3v2.4, 0x10) needs nothing of the reader: the
+// size excludes the footer, so the frame walk never reaches it.
+constexpr uint8_t kTagUnsynchronised = 0x80;
+constexpr uint8_t kTagExtendedHeader = 0x40;  // ID3v2.3/2.4
+constexpr uint8_t kTagV22Compression = 0x40;  // ID3v2.2: a scheme never defined, so the tag is refused
+
 struct TagHeader {
   uint8_t major = 0;  // 2, 3 or 4
   uint8_t revision = 0;
   uint8_t flags = 0;
   uint32_t bodySize = 0;
 
-  bool unsynchronised() const { return (flags & 0x80) != 0; }
-  // Flag 0x40 is the extended header in ID3v2.3/2.4 (and compression, refused, in ID3v2.2).
-  bool hasExtendedHeader() const { return major >= 3 && (flags & 0x40) != 0; }
-  bool hasFooter() const { return major == 4 && (flags & 0x10) != 0; }
+  bool unsynchronised() const { return (flags & kTagUnsynchronised) != 0; }
+  bool hasExtendedHeader() const { return major >= 3 && (flags & kTagExtendedHeader) != 0; }
 };
 
 // Reads a 10-byte tag header. False when it is not an ID3v2 tag this reader can read: no "ID3",

@@ -1,6 +1,5 @@
 #include "text_decoding.h"
 
-#include <cstring>  // memcpy
 
 #include "id3p_unicode/unicode.h"
 
@@ -15,41 +14,41 @@ uint32_t Utf16Unit(const uint8_t* p) {
   return kBigEndian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
 }
 
-// Decodes the units of one UTF-16 value from unit `i` up to and including its NUL, if any, to *out;
-// returns the index of the unit after them.
+// Decodes the units of one UTF-16 value from unit `i` up to and including its NUL, if any, to
+// *out; writes the index of the unit after them to *next. False when *out is full.
 template <bool kBigEndian>
-size_t DecodeUtf16Value(const uint8_t* p, size_t units, size_t i, char** out) {
-  char* o = *out;
+bool DecodeUtf16Value(const uint8_t* p, size_t units, size_t i, ByteWriter* out, size_t* next) {
   while (i < units) {
     const uint32_t u = Utf16Unit<kBigEndian>(p + 2 * i);
     ++i;
+    bool ok;
     if (u < 0x80) {
-      *o++ = static_cast<char>(u);
-      if (u == 0) break;  // a NUL ends the value; the next may carry its own mark
+      ok = out->put(static_cast<char>(u));
+      if (ok && u == 0) break;  // a NUL ends the value; the next may carry its own mark
     } else if (u < 0xD800 || u > 0xDFFF) {
-      o += Utf8Encode(u, o);
+      ok = out->appendCodePoint(u);
     } else if (u <= 0xDBFF && i < units) {
-      const uint32_t next = Utf16Unit<kBigEndian>(p + 2 * i);
-      if (next >= 0xDC00 && next <= 0xDFFF) {
+      const uint32_t low = Utf16Unit<kBigEndian>(p + 2 * i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
         ++i;
-        o += Utf8Encode(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), o);
+        ok = out->appendCodePoint(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
       } else {
-        o += Utf8Encode(kReplacement, o);
+        ok = out->appendCodePoint(kReplacement);
       }
     } else {
-      o += Utf8Encode(kReplacement, o);  // a lone surrogate
+      ok = out->appendCodePoint(kReplacement);  // a lone surrogate
     }
+    if (!ok) return false;
   }
-  *out = o;
-  return i;
+  *next = i;
+  return true;
 }
 
 // UTF-16 with a byte-order mark at the start of each value; `bigEndian` is the order of a value
 // without a mark.
-size_t DecodeUtf16(ByteReader text, bool bigEndian, char* out) {
+bool DecodeUtf16(ByteReader text, bool bigEndian, ByteWriter* out) {
   const uint8_t* p = text.current();
   const size_t units = text.remaining() / 2;
-  char* o = out;
   for (size_t i = 0; i < units;) {
     bool be = bigEndian;
     if (p[2 * i] == 0xFF && p[2 * i + 1] == 0xFE) {
@@ -59,16 +58,15 @@ size_t DecodeUtf16(ByteReader text, bool bigEndian, char* out) {
       be = true;
       ++i;
     }
-    i = be ? DecodeUtf16Value<true>(p, units, i, &o) : DecodeUtf16Value<false>(p, units, i, &o);
+    const bool ok = be ? DecodeUtf16Value<true>(p, units, i, out, &i) : DecodeUtf16Value<false>(p, units, i, out, &i);
+    if (!ok) return false;
   }
   // An odd byte left over: a zero is half a terminator some writers cut short; anything else is
   // an undecodable unit.
-  if (text.remaining() % 2 != 0 && p[2 * units] != 0) o += Utf8Encode(kReplacement, o);
-  return static_cast<size_t>(o - out);
+  return text.remaining() % 2 == 0 || p[2 * units] == 0 || out->appendCodePoint(kReplacement);
 }
 
-size_t DecodeUtf8(ByteReader text, char* out) {
-  char* o = out;
+bool DecodeUtf8(ByteReader text, ByteWriter* out) {
   bool valueStart = true;
   while (!text.empty()) {
     const uint8_t* s = text.current();
@@ -79,31 +77,28 @@ size_t DecodeUtf8(ByteReader text, char* out) {
       continue;
     }
     valueStart = s[0] == 0;
+    size_t length = 1;
+    bool ok;
     if (s[0] < 0x80) {
-      *o++ = static_cast<char>(s[0]);
-      text.skip(1);
-      continue;
-    }
-    const size_t length = Utf8SequenceLength(s, n);
-    if (length == 0) {
-      o += Utf8Encode(kReplacement, o);
-      text.skip(1);
+      ok = out->put(static_cast<char>(s[0]));
+    } else if ((length = Utf8SequenceLength(s, n)) == 0) {
+      length = 1;
+      ok = out->appendCodePoint(kReplacement);
     } else {
-      std::memcpy(o, s, length);
-      o += length;
-      text.skip(length);
+      ok = out->append(s, length);
     }
+    if (!ok) return false;
+    text.skip(length);
   }
-  return static_cast<size_t>(o - out);
+  return true;
 }
 
 }  // namespace
 
-size_t DecodeText(uint8_t encoding, ByteReader text, char* out) {
+bool DecodeText(uint8_t encoding, ByteReader text, ByteWriter* out) {
   switch (encoding) {
     case kLatin1:
-      if (!text.empty()) std::memcpy(out, text.current(), text.remaining());
-      return text.remaining();
+      return out->append(text.current(), text.remaining());
     case kUtf16:
       return DecodeUtf16(text, false, out);
     case kUtf16BE:
@@ -111,7 +106,7 @@ size_t DecodeText(uint8_t encoding, ByteReader text, char* out) {
     case kUtf8:
       return DecodeUtf8(text, out);
     default:
-      return 0;
+      return false;
   }
 }
 

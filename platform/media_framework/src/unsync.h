@@ -9,7 +9,7 @@ namespace android {
 namespace id3 {
 
 // Undoes unsynchronisation of data[0, size) in place and returns the new size (never larger).
-// A final 0xFF, with nothing after it, stays.
+// A final 0xFF, with nothing after it, stays. Linear in `size`, reads and writes only data[0, size).
 size_t UndoUnsynchronisation(uint8_t* data, size_t size);
 
 }  // namespace id3

@@ -8,6 +8,10 @@
 
 namespace android {
 
+namespace id3 {
+struct Frame;  // the reader's record of one frame
+}  // namespace id3
+
 class ID3 {
  public:
   enum Version {
@@ -52,7 +56,7 @@ class ID3 {
     Iterator& operator=(const Iterator&) = delete;
 
     const ID3& mParent;
-    const void* mFrame;  // the reader's record of the frame, or null when done
+    const id3::Frame* mFrame;  // the frame stood on, or null when done
     bool mYearOnly;      // "TDRC" standing in for "TYER": only its year is the text
   };
 
