@@ -7,12 +7,16 @@ import errno
 import json
 import os
 import pty
+import re
 import shutil
+import signal
+import sqlite3
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 ID3SCAN = os.environ["ID3SCAN"]
@@ -525,6 +529,218 @@ class OutputTest(TempDirTest):
         self.assertEqual(self.progress_text(["--json", self.path("few")]), b"")
         # Not a terminal: nothing on standard error.
         self.assertEqual(run(["--json", self.path("many")]).stderr, b"")
+
+
+SUMMARY = re.compile(rb"id3scan: .*: (\d+) added, (\d+) updated, (\d+) unchanged, (\d+) removed, (\d+) failed\n")
+OPENS = re.compile(rb"id3scan: debug: (\d+) files opened\n")
+HOUR_AGO = time.time() - 3600
+
+
+def backdate(*roots):
+    """Sets the files under roots an hour back: older than the window in which a scan rereads them."""
+    for root in roots:
+        paths = [root] if os.path.isfile(root) else [os.path.join(d, f) for d, _, fs in os.walk(root) for f in fs]
+        for path in paths:
+            os.utime(path, (HOUR_AGO, HOUR_AGO))
+
+
+def as_bytes(path):
+    return os.fsencode(path) if isinstance(path, str) else path
+
+
+class IndexTestBase(TempDirTest):
+    def setUp(self):
+        super().setUp()
+        self.db = self.path("index.db")
+
+    def scan(self, *args, expect=0, env=None, **kwargs):
+        """Runs id3scan --db with the opens hook; returns (counts, opens, CompletedProcess)."""
+        environment = dict(os.environ, ID3SCAN_DEBUG="opens", **(env or {}))
+        result = run(["--db", self.db] + list(args), env=environment, **kwargs)
+        self.assertEqual(result.returncode, expect, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        summary = SUMMARY.search(result.stderr)
+        counts = dict(zip(("added", "updated", "unchanged", "removed", "failed"), map(int, summary.groups()))) \
+            if summary else None
+        opens = OPENS.search(result.stderr)
+        return counts, int(opens.group(1)) if opens else None, result
+
+    def rows(self, columns="path, version, title"):
+        """The rows, path first as bytes, in path order; read through Python's sqlite3 (the C API)."""
+        with sqlite3.connect(self.db) as connection:
+            found = connection.execute("SELECT %s FROM files" % columns).fetchall()
+        return sorted((as_bytes(row[0]),) + tuple(row[1:]) for row in found)
+
+    def paths(self):
+        return [row[0] for row in self.rows("path")]
+
+
+class IndexTest(IndexTestBase):
+    """--db: the rows of a first scan, and what later scans read, rewrite and remove."""
+
+    def setUp(self):
+        super().setUp()
+        self.music = self.path("music")
+        for name in EXAMPLES:
+            self.copy_example(name, "music", "examples", name)
+        make_samples("library", os.path.join(self.music, "library"), "30")
+        backdate(self.music)
+
+    def test_first_scan_writes_a_row_per_file(self):
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                if os.path.exists(self.db):
+                    os.remove(self.db)
+                before = time.time_ns()
+                counts, opens, _ = self.scan("-j", jobs, self.music)
+                self.assertEqual(counts, {"added": 39, "updated": 0, "unchanged": 0, "removed": 0, "failed": 0})
+                self.assertEqual(opens, 39)
+                expected = json.loads("[" + ",".join(run(["--json", self.music]).stdout.decode().splitlines()) + "]")
+                columns = "path, size, mtime_ns, version, title, artist, album, albumartist, composer, year, " \
+                          "tracknumber, discnumber, genre, picture_mime, picture_size, scanned_ns"
+                rows = {row[0]: row for row in self.rows(columns)}
+                self.assertEqual(len(rows), len(expected))
+                for obj in expected:
+                    path = os.path.abspath(obj["path"]).encode()
+                    row = rows[path]
+                    st = os.stat(path)
+                    self.assertEqual(row[1:3], (st.st_size, st.st_mtime_ns))
+                    self.assertEqual(row[3], obj["version"])
+                    fields = ("title", "artist", "album", "albumartist", "composer", "year", "tracknumber",
+                              "discnumber", "genre")
+                    # NULL where the tag has no such field.
+                    self.assertEqual(dict(zip(fields, row[4:13])), {k: obj["tags"].get(k) for k in fields})
+                    picture = obj["picture"]
+                    self.assertEqual(row[13:15], (picture["mime"], picture["size"]) if picture else (None, None))
+                    self.assertTrue(before <= row[15] <= time.time_ns())
+                with sqlite3.connect(self.db) as connection:
+                    self.assertEqual(connection.execute("SELECT version FROM schema_version").fetchall(), [(1,)])
+                    self.assertEqual(connection.execute("PRAGMA journal_mode").fetchone(), ("wal",))
+
+    def test_rescan_opens_only_what_changed(self):
+        self.scan(self.music)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 0, "updated": 0, "unchanged": 39, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 0)
+
+        examples = os.path.join(self.music, "examples")
+        v1 = os.path.join(examples, "v1.mp3")
+        v11 = os.path.join(examples, "v11.mp3")
+        cover = os.path.join(examples, "v23-cover.mp3")
+        # Same size (both ID3v1 files are 544 bytes), new time.
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, "v11.mp3"), v1)
+        # New size, the old time put back: the size alone tells.
+        with open(v11, "ab") as f:
+            f.write(b"\0" * 100)
+        os.utime(v11, (HOUR_AGO, HOUR_AGO))
+        # Only the time: read again, and the row rewritten as it was.
+        os.utime(cover, (HOUR_AGO + 60, HOUR_AGO + 60))
+        added = self.copy_example("v24-utf8.mp3", "music", "new", "song.mp3")
+        backdate(added)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 1, "updated": 3, "unchanged": 36, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 4)
+        rows = {row[0]: row[1:] for row in self.rows()}
+        self.assertEqual(rows[v1.encode()], (2, "Teardrop"))
+        self.assertEqual(rows[added.encode()], (5, "Jóga"))
+        self.assertEqual(rows[cover.encode()], (4, "Ocean Eyes"))
+
+        counts, opens, _ = self.scan("--rescan", self.music)
+        self.assertEqual(counts, {"added": 0, "updated": 40, "unchanged": 0, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 40)
+
+    def test_a_file_changed_near_its_scan_is_read_again(self):
+        fresh = self.copy_example("v1.mp3", "music", "fresh.mp3")  # modified now, as the scan runs
+        self.scan(self.music)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["updated"], counts["unchanged"], opens), (1, 39, 1))
+        backdate(fresh)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["updated"], counts["unchanged"], opens), (1, 39, 1))
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["unchanged"], opens), (40, 0))
+
+    def test_removed_files_and_renamed_folders(self):
+        other = self.path("other")
+        self.copy_example("v1.mp3", "other", "kept.mp3")
+        self.copy_example("v1.mp3", "other", "gone.mp3")
+        backdate(other)
+        self.scan(self.music)
+        self.scan(other)
+        os.remove(os.path.join(self.music, "examples", "v22.mp3"))
+        os.remove(os.path.join(other, "gone.mp3"))
+        os.rename(os.path.join(self.music, "library", "0000"), os.path.join(self.music, "library", "renamed"))
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 30, "updated": 0, "unchanged": 8, "removed": 31, "failed": 0})
+        self.assertEqual(opens, 30)
+        paths = self.paths()
+        self.assertEqual(len(paths), 38 + 2)
+        self.assertFalse(any(b"/library/0000/" in p or p.endswith(b"/v22.mp3") for p in paths))
+        # Rows under a path not scanned this time are left alone, gone or not.
+        self.assertIn(os.path.join(other, "gone.mp3").encode(), paths)
+        counts, _, _ = self.scan(other)
+        self.assertEqual(counts["removed"], 1)
+        self.assertNotIn(os.path.join(other, "gone.mp3").encode(), self.paths())
+
+    def test_rows_of_files_the_walk_does_not_take_are_kept(self):
+        notes = self.copy_example("v1.mp3", "music", "notes.txt")
+        backdate(notes)
+        self.scan(self.music, notes)  # a file named is read whatever its name
+        self.assertIn(notes.encode(), self.paths())
+        # The folder alone does not take .txt files, but the file is still there: its row stays.
+        counts, _, _ = self.scan(self.music)
+        self.assertEqual((counts["removed"], counts["unchanged"]), (0, 39))
+        self.assertIn(notes.encode(), self.paths())
+        # A file that became a folder, and a folder that became a file, lose their rows.
+        os.remove(notes)
+        os.mkdir(notes)
+        examples = os.path.join(self.music, "examples")
+        shutil.rmtree(examples)
+        self.copy_example("v1.mp3", "music", "examples")
+        counts, _, _ = self.scan(self.music, notes)
+        self.assertEqual(counts["removed"], 10)
+
+    def test_missing_or_unreadable_paths_keep_their_rows(self):
+        self.scan(self.music)
+        moved = self.path("moved")
+        os.rename(self.music, moved)
+        counts, opens, result = self.scan(self.music, expect=1)
+        self.assertEqual(counts, {"added": 0, "updated": 0, "unchanged": 0, "removed": 0, "failed": 1})
+        self.assertIn(("%s: %s" % (self.music, os.strerror(errno.ENOENT))).encode(), result.stderr)
+        self.assertEqual(len(self.paths()), 39)
+
+    def test_relative_paths_are_stored_absolute(self):
+        self.scan("music/examples/../examples/./v1.mp3", "music//library/", cwd=self.tmp)
+        paths = self.paths()
+        self.assertIn(os.path.join(self.music, "examples", "..", "examples", "v1.mp3").encode(), paths)
+        self.assertEqual(sum(p.startswith(os.path.join(self.music, "library", "").encode()) for p in paths), 30)
+        # The same files named another way are the same rows.
+        counts, _, _ = self.scan(os.path.join(self.music, "library"))
+        self.assertEqual(counts["unchanged"], 30)
+
+    def test_names_that_are_not_utf8_round_trip(self):
+        names = [b"caf\xe9.mp3", b"\xff\xfe.mp3", b"ok-\xc3\xa9.mp3", b"nl\nhere.mp3", b"a", b"a b.mp3",
+                 b"a.mp3", b"a-b.mp3"]
+        tree = os.path.join(os.fsencode(self.tmp), b"names")
+        os.makedirs(os.path.join(tree, b"a"))
+        for name in names:
+            target = os.path.join(tree, name, b"x.mp3") if name == b"a" else os.path.join(tree, name)
+            shutil.copyfile(os.path.join(EXAMPLES_DIR, "v1.mp3"), target)
+        backdate(tree)
+        counts, _, _ = self.scan(tree)
+        self.assertEqual(counts["added"], len(names))
+        with sqlite3.connect(self.db) as connection:
+            stored = connection.execute("SELECT path, typeof(path) FROM files").fetchall()
+        for path, kind in stored:
+            # UTF-8 names are TEXT, the others a BLOB of their bytes.
+            self.assertEqual(kind, "blob" if isinstance(path, bytes) else "text")
+        self.assertEqual(sorted(as_bytes(p) for p, _ in stored),
+                         sorted(os.path.join(tree, n, b"x.mp3") if n == b"a" else os.path.join(tree, n) for n in names))
+        for path, _ in stored:
+            self.assertTrue(os.path.isfile(as_bytes(path)))
+        # Each name is matched again, whatever its bytes or where '/' sorts among them.
+        counts, opens, _ = self.scan(tree)
+        self.assertEqual((counts["unchanged"], counts["removed"], opens), (len(names), 0, 0))
 
 
 if __name__ == "__main__":
