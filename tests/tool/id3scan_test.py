@@ -743,5 +743,137 @@ class IndexTest(IndexTestBase):
         self.assertEqual((counts["unchanged"], counts["removed"], opens), (len(names), 0, 0))
 
 
+class IndexFaultTest(IndexTestBase):
+    """--db under faults: a scan killed, two scans at once, a file that is not an index."""
+
+    def setUp(self):
+        super().setUp()
+        self.music = self.path("music")
+        make_samples("library", self.music, "200")
+        backdate(self.music)
+
+    def start_paused(self, hooks, *args):
+        """Starts a scan that pauses inside a transaction; returns it once it says so."""
+        proc = subprocess.Popen([ID3SCAN, "--db", self.db] + list(args) + [self.music],
+                                env=dict(os.environ, ID3SCAN_DEBUG=hooks), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(proc.stderr.readline(), b"id3scan: debug: paused\n")
+        return proc
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def remove_db(self):
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(self.db + suffix):
+                os.remove(self.db + suffix)
+
+    def kill(self, proc):
+        proc.send_signal(signal.SIGKILL)
+        proc.wait(timeout=10)
+        proc.stderr.close()
+
+    def check_intact(self, rows):
+        with sqlite3.connect(self.db) as connection:
+            self.assertEqual(connection.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+            self.assertEqual(connection.execute("SELECT count(*) FROM files").fetchone(), (rows,))
+
+    def test_killed_scan_keeps_its_commits_and_the_next_completes_it(self):
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                self.remove_db()
+                # Two transactions of 50 rows committed, 20 rows of the third written when killed.
+                self.kill(self.start_paused("batch=50,pause-after=120", "-j", jobs))
+                self.check_intact(100)
+                counts, opens, _ = self.scan(self.music)
+                self.assertEqual(counts, {"added": 100, "updated": 0, "unchanged": 100, "removed": 0, "failed": 0})
+                self.assertEqual(opens, 100)
+                self.check_intact(200)
+
+    def test_killed_at_any_moment_the_database_stays_whole(self):
+        make_samples("library", os.path.join(self.music, "more"), "3000")
+        backdate(self.music)
+        for delay in (0.0, 0.01, 0.03, 0.1):
+            with self.subTest(delay=delay):
+                proc = subprocess.Popen([ID3SCAN, "--db", self.db, "-j", "4", "-q", self.music],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                proc.kill()
+                proc.wait(timeout=10)
+                with sqlite3.connect(self.db) as connection:
+                    self.assertEqual(connection.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+        self.scan(self.music)
+        self.check_intact(3200)
+
+    def test_a_second_scan_waits_then_gives_up(self):
+        first = self.start_paused("batch=50,pause-after=60")
+        # Other programs still read what is committed.
+        self.check_intact(50)
+        started = time.monotonic()
+        counts, _, result = self.scan("--wait", "1", self.music, expect=1)
+        self.assertGreaterEqual(time.monotonic() - started, 0.9)
+        self.assertIsNone(counts)
+        self.assertIn(b"index.db: in use by another scan", result.stderr)
+        # One that waits longer gets its turn when the first ends.
+        second = subprocess.Popen([ID3SCAN, "--db", self.db, "--wait", "60", self.music],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(0.2)
+        self.assertIsNone(second.poll())
+        self.kill(first)
+        _, stderr = second.communicate(timeout=60)
+        self.assertEqual(second.returncode, 0, stderr)
+        self.assertIn(b"150 added", stderr)
+        self.check_intact(200)
+
+    def test_a_file_that_is_not_an_index_is_left_as_it_is(self):
+        other_app = self.path("other-app.db")
+        with sqlite3.connect(other_app) as connection:
+            connection.execute("CREATE TABLE notes (text TEXT)")
+            connection.execute("INSERT INTO notes VALUES ('keep me')")
+        newer = self.path("newer.db")
+        with sqlite3.connect(newer) as connection:
+            connection.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
+            connection.execute("INSERT INTO schema_version VALUES (2)")
+            connection.execute("CREATE TABLE files (path, tomorrow_column)")
+        odd_version = self.path("odd-version.db")
+        with sqlite3.connect(odd_version) as connection:
+            connection.execute("CREATE TABLE schema_version (version)")
+            connection.execute("INSERT INTO schema_version VALUES ('one')")
+        text = self.path("notes.txt")
+        with open(text, "wb") as f:
+            f.write(b"SQLite format 3? no, just notes\n" * 10)
+        png = self.path("cover.png")
+        with open(png, "wb") as f:
+            f.write(png_in(os.path.join(EXAMPLES_DIR, "v23-cover.mp3")))
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        folder = self.path("folder")
+        os.mkdir(folder)
+        cases = [
+            (text, b"not an SQLite database; left as it is"),
+            (png, b"not an SQLite database; left as it is"),
+            (other_app, b"an SQLite database, but not an id3scan index; left as it is"),
+            (newer, b"written by a newer id3scan (schema version 2; this one knows up to 1); left as it is"),
+            (odd_version, b"an SQLite database with a schema_version table id3scan did not write; left as it is"),
+            (fifo, b"not a regular file"),
+            (folder, b"not a regular file"),
+        ]
+        for path, message in cases:
+            with self.subTest(database=os.path.basename(path)):
+                before = os.stat(path)
+                content = self.read(path) if os.path.isfile(path) else None
+                listing = sorted(os.listdir(self.tmp))
+                result = run(["--db", path, self.music], timeout=20)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, b"id3scan: " + path.encode() + b": " + message + b"\n")
+                if content is not None:
+                    self.assertEqual(self.read(path), content)
+                self.assertEqual(os.stat(path).st_mtime_ns, before.st_mtime_ns)
+                self.assertEqual(sorted(os.listdir(self.tmp)), listing)  # no -wal or -shm left
+
+
 if __name__ == "__main__":
     unittest.main()
