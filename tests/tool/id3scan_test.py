@@ -303,6 +303,14 @@ class UsageTest(unittest.TestCase):
             ("jobs negative", ["-j", "-3", EXAMPLES_DIR]),
             ("cover without a folder", ["--cover"]),
             ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR]),
+            ("db without a file", ["--db"]),
+            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR]),
+            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR]),
+            ("rescan without db", ["--rescan", EXAMPLES_DIR]),
+            ("wait without db", ["--wait", "3", EXAMPLES_DIR]),
+            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR]),
+            ("nul separation without a list", ["-0", EXAMPLES_DIR]),
+            ("list without a file", ["--files-from"]),
         ]
         for name, args in cases:
             with self.subTest(case=name):
@@ -873,6 +881,72 @@ class IndexFaultTest(IndexTestBase):
                     self.assertEqual(self.read(path), content)
                 self.assertEqual(os.stat(path).st_mtime_ns, before.st_mtime_ns)
                 self.assertEqual(sorted(os.listdir(self.tmp)), listing)  # no -wal or -shm left
+
+
+class FilesFromTest(TempDirTest):
+    """--files-from: the paths to scan from a list, in every mode."""
+
+    def setUp(self):
+        super().setUp()
+        self.files = [self.copy_example(name, "tree", name) for name in ("v1.mp3", "v11.mp3", "v22.mp3")]
+        self.odd = os.path.join(os.fsencode(self.tmp), b"tree", b"line\nbreak \xff.mp3")
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, "v24-utf8.mp3"), self.odd)
+        self.folder = self.path("folder")
+        make_samples("library", self.folder, "5")
+
+    def write_list(self, entries, end):
+        path = self.path("list")
+        with open(path, "wb") as f:
+            f.write(end.join(entries))
+        return path
+
+    def test_list_reads_as_the_command_line_does(self):
+        entries = [os.fsencode(p) for p in self.files] + [os.fsencode(self.folder)]
+        expected = run(["--json"] + entries).stdout
+        self.assertEqual(len(expected.splitlines()), 8)
+        cases = [
+            ("newline, last one ended", ["--files-from", self.write_list(entries + [b""], b"\n")], None),
+            ("newline, empty entries skipped", ["--files-from", self.write_list([b""] + entries[:2] + [b"", b""]
+                                                                              + entries[2:], b"\n")], None),
+            ("NUL from standard input", ["-0", "--files-from", "-"], b"\0".join(entries)),
+            ("paths on the command line come first", [entries[0], "--files-from", "-"], b"\n".join(entries[1:])),
+        ]
+        for name, args, stdin in cases:
+            for jobs in ("1", "4"):
+                with self.subTest(case=name, jobs=jobs):
+                    result = run(["--json", "-j", jobs] + args, input=stdin, timeout=20)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, expected)
+
+    def test_nul_separated_names_may_hold_newlines(self):
+        objects, result = run_json(["-0", "--files-from", "-"], input=self.odd + b"\0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([os.fsencode(o["path"]) for o in objects], [self.odd])
+        self.assertEqual(objects[0]["tags"]["title"], "Jóga")
+
+    def test_text_and_index_modes_take_the_list_too(self):
+        listing = "\n".join(self.files).encode()
+        result = run(["--files-from", "-"], input=listing)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count(b"\n\n"), 3)
+        db = self.path("index.db")
+        result = run(["--db", db, "-0", "--files-from", "-"], input=b"\0".join([self.odd, os.fsencode(self.folder)]))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b": 6 added,", result.stderr)
+        with sqlite3.connect(db) as connection:
+            stored = [as_bytes(p) for (p,) in connection.execute("SELECT path FROM files")]
+        self.assertIn(self.odd, stored)
+
+    def test_missing_list_and_missing_entries(self):
+        result = run(["--files-from", self.path("no-such-list")])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, ("id3scan: %s: %s\n" % (self.path("no-such-list"),
+                                                               os.strerror(errno.ENOENT))).encode())
+        objects, result = run_json(["--files-from", "-"], input=b"%s\n%s\n" % (os.fsencode(self.path("gone.mp3")),
+                                                                             os.fsencode(self.files[0])))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(objects[0]["error"], os.strerror(errno.ENOENT))
+        self.assertEqual(objects[1]["version_name"], "ID3v1")
 
 
 if __name__ == "__main__":
