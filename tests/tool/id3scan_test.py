@@ -22,6 +22,7 @@ import unittest
 ID3SCAN = os.environ["ID3SCAN"]
 MAKE_EXAMPLES = os.environ["MAKE_EXAMPLES"]
 EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
+MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "id3scan", "id3scan.1")
 
 AUDIO_EXTENSIONS = (b".mp3", b".mp2", b".mpa", b".aac")
 
@@ -947,6 +948,68 @@ class FilesFromTest(TempDirTest):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(objects[0]["error"], os.strerror(errno.ENOENT))
         self.assertEqual(objects[1]["version_name"], "ID3v1")
+
+
+def help_options(text):
+    """{flags: description} from --help: option lines start "  -", continuations are indented more."""
+    options = {}
+    flags = None
+    for line in text.splitlines():
+        if line.startswith("  -"):
+            flags, description = re.split(r"\s{2,}", line.strip(), maxsplit=1)
+            options[flags] = description
+        elif flags and line.startswith(" " * 6) and line.strip():
+            options[flags] += " " + line.strip()
+        else:
+            flags = None
+    return options
+
+
+def roff_text(text):
+    """The words of a line of roff source, escapes and font changes undone."""
+    text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-").replace("\\e", "\\")
+    return " ".join(text.split())
+
+
+def roff_macro_text(line):
+    """The text of a font macro line: .B joins its arguments with spaces, .BI/.BR/.IR without."""
+    macro, _, rest = line.partition(" ")
+    args = [a[1:-1] if a.startswith('"') else a for a in re.findall(r'"[^"]*"|\S+', rest)]
+    return roff_text((" " if macro == ".B" else "").join(args))
+
+
+def man_options(source):
+    """{flags: description} from the OPTIONS section of the manual page's source."""
+    options = {}
+    section = None
+    lines = source.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith(".SH"):
+            section = line[4:].strip()
+        elif section == "OPTIONS" and line == ".TP":
+            flags = roff_macro_text(lines[i + 1])
+            description = []
+            for follow in lines[i + 2:]:
+                if follow.startswith("."):
+                    break
+                description.append(follow)
+            options[flags] = roff_text(" ".join(description))
+    return options
+
+
+class ManPageTest(unittest.TestCase):
+    """The manual page's options are --help's, word for word."""
+
+    def test_options_agree_with_help(self):
+        help_text = run(["--help"]).stdout.decode()
+        with open(MAN_PAGE, encoding="utf-8") as f:
+            man = man_options(f.read())
+        documented = help_options(help_text)
+        self.assertGreater(len(documented), 10)
+        self.assertEqual(man, documented)
+        # The synopsis names both forms of the command.
+        for form in ("id3scan [options] PATH...", "id3scan --db FILE [options] PATH..."):
+            self.assertIn(form, help_text)
 
 
 if __name__ == "__main__":
