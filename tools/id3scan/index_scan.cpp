@@ -1,5 +1,6 @@
 #include "index_scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,7 +26,10 @@
 
 namespace {
 
-constexpr size_t kSlotsPerJob = 64;
+// Most files cost one stat here, far less than a hand-over between threads: a slot carries a run
+// of files of the walk.
+constexpr size_t kEntriesPerSlot = 64;
+constexpr size_t kSlotsPerJob = 4;
 constexpr uint64_t kBatchRows = 20000;                 // rows per transaction, at most
 constexpr auto kBatchTime = std::chrono::seconds(1);  // and at most this long between commits
 constexpr uint64_t kReleaseEvery = 4096;              // walk events per read transaction of the cursor
@@ -37,7 +41,7 @@ enum class Item {
 
 enum class Outcome { kAdded, kUpdated, kUnchanged, kRemoved, kKept, kFailed, kNote };
 
-struct IndexSlot {
+struct IndexEntry {
   Item item = Item::kWalk;
   WalkEvent event = WalkEvent::kFile;
   int errnum = 0;
@@ -49,6 +53,11 @@ struct IndexSlot {
   Outcome outcome = Outcome::kNote;
   std::string message;  // for standard error
   FileRecord record;    // kAdded, kUpdated
+};
+
+struct IndexSlot {
+  std::vector<IndexEntry> entries;  // grows to kEntriesPerSlot and keeps its strings' capacity
+  size_t count = 0;
 };
 
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
@@ -63,7 +72,7 @@ struct IndexRun {
   std::string cursorError;          // the walk's database error, if any
 };
 
-void SetMessage(IndexSlot* slot, const char* reason) {
+void SetMessage(IndexEntry* slot, const char* reason) {
   slot->message.assign("id3scan: ");
   AppendPrintable(&slot->message, slot->path.data(), slot->path.size());
   slot->message.append(": ");
@@ -71,7 +80,7 @@ void SetMessage(IndexSlot* slot, const char* reason) {
   slot->message.push_back('\n');
 }
 
-void Fail(IndexSlot* slot, const char* reason) {
+void Fail(IndexEntry* slot, const char* reason) {
   slot->outcome = Outcome::kFailed;
   SetMessage(slot, reason);
 }
@@ -109,12 +118,22 @@ void FillRecord(const TagView& tag, const struct stat& st, FileRecord* record) {
 class IndexWorker {
  public:
   explicit IndexWorker(const IndexRun& run) : mRun(run) {}
+  IndexWorker(const IndexWorker&) = delete;
+  IndexWorker& operator=(const IndexWorker&) = delete;
+  ~IndexWorker() { closeFolder(); }
 
   void process(IndexSlot* slot) {
+    for (size_t i = 0; i < slot->count; ++i) process(&slot->entries[i]);
+    // The folder is trusted for one slot only: it may be renamed or replaced later in the scan.
+    closeFolder();
+  }
+
+ private:
+  void process(IndexEntry* slot) {
     slot->message.clear();
     if (slot->item == Item::kGone) {
       struct stat st;
-      const bool gone = stat(slot->path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
+      const bool gone = statPath(slot->path, &st) == 0 ? !S_ISREG(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
       slot->outcome = gone ? Outcome::kRemoved : Outcome::kKept;
       return;
     }
@@ -128,12 +147,31 @@ class IndexWorker {
     }
   }
 
- private:
-  void processFile(IndexSlot* slot) {
+  // stat(path), but through a descriptor of its folder kept for the run of files in it: the walk
+  // of the whole path for each file costs more than the rest of a rescan.
+  int statPath(const std::string& path, struct stat* st) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return stat(path.c_str(), st);
+    const size_t folderLength = slash == 0 ? 1 : slash;
+    if (mFolderFd < 0 || mFolder.compare(0, std::string::npos, path, 0, folderLength) != 0) {
+      closeFolder();
+      mFolder.assign(path, 0, folderLength);
+      mFolderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (mFolderFd < 0) return stat(path.c_str(), st);
+    }
+    return fstatat(mFolderFd, path.c_str() + slash + 1, st, 0);
+  }
+
+  void closeFolder() {
+    if (mFolderFd >= 0) close(mFolderFd);
+    mFolderFd = -1;
+  }
+
+  void processFile(IndexEntry* slot) {
     // The state is taken before the read: a change during the read then shows as a newer time
     // next scan, never as an old time over new content.
     struct stat st;
-    if (stat(slot->path.c_str(), &st) != 0) return Fail(slot, std::strerror(errno));
+    if (statPath(slot->path, &st) != 0) return Fail(slot, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return Fail(slot, "not a regular file");
     if (slot->stored && !mRun.options.rescan && st.st_size == slot->row.size &&
         Nanoseconds(st.st_mtim) == slot->row.mtimeNs && slot->row.mtimeNs < slot->row.scannedNs - kRacyWindowNs) {
@@ -149,6 +187,8 @@ class IndexWorker {
 
   const IndexRun& mRun;
   FileScanner mScanner;
+  std::string mFolder;
+  int mFolderFd = -1;
 };
 
 // The walk's part: merges the walk with the stored rows under each path, both in walk order, so
@@ -165,6 +205,13 @@ class MergeFeed : public WalkSink {
     mStarted = false;
     mSkip = false;
     mMaxKey.clear();
+  }
+
+  // Hands on the slot being filled.
+  void flush() {
+    if (mSlot == nullptr) return;
+    mOut->publish();
+    mSlot = nullptr;
   }
 
   // After it: the rows not reached are looked at.
@@ -192,14 +239,14 @@ class MergeFeed : public WalkSink {
         advance();
       }
     }
-    IndexSlot& slot = mOut->claim();
+    IndexEntry& slot = add();
     slot.item = Item::kWalk;
     slot.event = event;
     slot.errnum = errnum;
     slot.path.assign(path);
     slot.stored = stored;
     slot.row = row;
-    mOut->publish();
+    added();
     if (mKey > mMaxKey) mMaxKey = mKey;
     // Now and then a fresh read transaction, so that the WAL does not grow for the whole scan.
     // Every row the writer has touched is at or before mMaxKey, so resuming after it is exact.
@@ -212,6 +259,19 @@ class MergeFeed : public WalkSink {
   }
 
  private:
+  IndexEntry& add() {
+    if (mSlot == nullptr) {
+      mSlot = &mOut->claim();
+      mSlot->count = 0;
+    }
+    if (mSlot->entries.size() <= mSlot->count) mSlot->entries.resize(mSlot->count + 1);
+    return mSlot->entries[mSlot->count];
+  }
+
+  void added() {
+    if (++mSlot->count == kEntriesPerSlot) flush();
+  }
+
   void start(const std::string& low) {
     mStarted = true;
     mSinceStart = 0;
@@ -232,16 +292,17 @@ class MergeFeed : public WalkSink {
   void drainBelow(const std::string* key) {
     while (mHasRow && (key == nullptr || mRowKey < *key)) {
       if (mRun->stop.load(std::memory_order_relaxed)) return;
-      IndexSlot& slot = mOut->claim();
+      IndexEntry& slot = add();
       slot.item = Item::kGone;
       slot.key.assign(mRowKey);
       PathOfKey(mRowKey.data(), mRowKey.size(), &slot.path);
-      mOut->publish();
+      added();
       advance();
     }
   }
 
   SlotFeed<IndexSlot>* mOut;
+  IndexSlot* mSlot = nullptr;  // claimed, being filled
   IndexCursor* mCursor;
   IndexRun* mRun;
   std::string mRoot;
@@ -276,29 +337,7 @@ class IndexEmitter {
         mLastCommit(std::chrono::steady_clock::now()) {}
 
   void emit(IndexSlot* slot) {
-    if (mFailed) return;
-    switch (slot->outcome) {
-      case Outcome::kAdded:
-      case Outcome::kUpdated:
-        if (!mDb->put(slot->path, slot->record, mRun->scanNs)) return fail();
-        ++(slot->outcome == Outcome::kAdded ? mCounts.added : mCounts.updated);
-        written();
-        break;
-      case Outcome::kRemoved: {
-        // A row under two of the paths given is looked at by each; it counts once.
-        bool removed = false;
-        if (!mDb->remove(slot->key, &removed)) return fail();
-        mCounts.removed += removed;
-        written();
-        break;
-      }
-      case Outcome::kUnchanged: ++mCounts.unchanged; break;
-      case Outcome::kFailed: ++mCounts.failed; break;
-      case Outcome::kKept:
-      case Outcome::kNote: break;
-    }
-    if (!slot->message.empty()) say(slot->message);
-    if (slot->item == Item::kWalk && slot->event == WalkEvent::kFile) ++mDone;
+    for (size_t i = 0; i < slot->count && !mFailed; ++i) emit(&slot->entries[i]);
     tick();
   }
 
@@ -323,6 +362,32 @@ class IndexEmitter {
   const std::string& error() const { return mError; }
 
  private:
+  void emit(IndexEntry* slot) {
+    switch (slot->outcome) {
+      case Outcome::kAdded:
+      case Outcome::kUpdated:
+        if (!mDb->put(slot->path, slot->record, mRun->scanNs)) return fail();
+        ++(slot->outcome == Outcome::kAdded ? mCounts.added : mCounts.updated);
+        written();
+        break;
+      case Outcome::kRemoved: {
+        // A row under two of the paths given is looked at by each; it counts once.
+        bool removed = false;
+        if (!mDb->remove(slot->key, &removed)) return fail();
+        mCounts.removed += removed;
+        written();
+        break;
+      }
+      case Outcome::kUnchanged: ++mCounts.unchanged; break;
+      case Outcome::kFailed: ++mCounts.failed; break;
+      case Outcome::kKept:
+      case Outcome::kNote: break;
+    }
+    if (!slot->message.empty()) say(slot->message);
+    if (slot->item == Item::kWalk && slot->event == WalkEvent::kFile) ++mDone;
+    if (mHooks.batch > 0 && mDb->pending() >= mHooks.batch) commit();
+  }
+
   void written() {
     if (mHooks.pauseAfter == 0 || ++mWritten != mHooks.pauseAfter) return;
     say("id3scan: debug: paused\n");
@@ -405,6 +470,7 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
           TreeWalk(options.all, &feed).walk(root);
           feed.finishRoot();
         }
+        feed.flush();
       });
   const bool written = emitter.finish();
   if (!run.cursorError.empty()) SayAboutDb(options.dbPath, "cannot read: " + run.cursorError);

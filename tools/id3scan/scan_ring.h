@@ -129,8 +129,16 @@ class Ring : public SlotFeed<Slot> {
   void handOver(bool wait) {
     std::unique_lock<std::mutex> lock(mMutex);
     if (mWalkNext != mProduced) {
+      // As many workers as there are new slots: waking them all for one slot costs more than the
+      // slot when its work is small.
+      const uint64_t added = mWalkNext - mProduced;
       mProduced = mWalkNext;
-      if (mWorkersWaiting.load(std::memory_order_relaxed) > 0) mForWorkers.notify_all();
+      const int waiting = mWorkersWaiting.load(std::memory_order_relaxed);
+      if (added >= static_cast<uint64_t>(waiting)) {
+        if (waiting > 0) mForWorkers.notify_all();
+      } else {
+        for (uint64_t i = 0; i < added; ++i) mForWorkers.notify_one();
+      }
     }
     while (wait && mProduced - mEmitted >= mSlots.size()) {
       mWalkerWaiting = true;
