@@ -21,6 +21,8 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
+// WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
+constexpr int kCheckpointPages = 16384;
 
 const char kPutSql[] =
     "INSERT INTO files (path, size, mtime_ns, version, title, artist, album, albumartist, composer, year,"
@@ -234,7 +236,8 @@ bool IndexDb::check(std::string* error) {
   }
   // In WAL mode NORMAL loses no commit when the process dies, only on power loss, and never
   // corrupts the file.
-  const std::string settings = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" + std::to_string(kCacheKiB);
+  const std::string settings = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" + std::to_string(kCacheKiB) +
+                               "; PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages);
   if (!Exec(mDb, settings.c_str(), error)) return false;
   return version == kSchemaVersion || migrate(static_cast<int>(version), error);
 }
