@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+
 #include "cover_writer.h"
+#include "index_path.h"
 #include "report_format.h"
 #include "text_escape.h"
 #include "tree_walk.h"
@@ -170,6 +175,86 @@ TEST(HasAudioExtension, AnyCaseOfTheFour) {
       {"a.flac", false}, {"a.", false},     {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HasAudioExtension(c.first), c.second) << c.first;
+}
+
+struct AbsoluteCase {
+  const char* name;
+  const char* path;
+  const char* absolute;  // from the current folder /home/me
+};
+
+const AbsoluteCase kAbsoluteCases[] = {
+    {"relative", "music/a.mp3", "/home/me/music/a.mp3"},
+    {"dot components and repeated slashes", ".//music/./a.mp3", "/home/me/music/a.mp3"},
+    {"trailing slash", "music/", "/home/me/music"},
+    {"the current folder", ".", "/home/me"},
+    {"absolute stays", "/srv//x/", "/srv/x"},
+    {"the root", "/", "/"},
+    {"dot-dot is kept", "../x/../y", "/home/me/../x/../y"},
+    {"names that start with a dot", ".hidden/..mp3", "/home/me/.hidden/..mp3"},
+};
+
+TEST(AbsolutePath, FromTheCurrentFolder) {
+  for (const AbsoluteCase& c : kAbsoluteCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    AbsolutePath(c.path, "/home/me", &out);
+    EXPECT_EQ(out, c.absolute);
+  }
+}
+
+// Splits a path into its components, the order the walk compares them in.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+    parts.push_back(path.substr(start, slash - start));
+  parts.push_back(path.substr(start));
+  return parts;
+}
+
+TEST(WalkKey, OrdersPathsAsTheWalkReachesThem) {
+  // Names with bytes on both sides of '/' (0x2f) and a prefix of one another.
+  std::vector<std::string> paths = {"/m/a/x.mp3",  "/m/a b.mp3", "/m/a-b.mp3",      "/m/a.mp3",
+                                    "/m/a/b/c",    "/m/a\x01",   "/m/a0",           "/m/\xc3\xa9",
+                                    "/m/\xff/z",   "/m/a/",      "/m/A",            "/m/a/b"};
+  std::vector<std::string> byWalk = paths;
+  std::sort(byWalk.begin(), byWalk.end(),
+            [](const std::string& a, const std::string& b) { return Components(a) < Components(b); });
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (const std::string& path : paths) {
+    std::string key;
+    WalkKey(path.data(), path.size(), &key);
+    std::string back;
+    PathOfKey(key.data(), key.size(), &back);
+    EXPECT_EQ(back, path);
+    keyed.emplace_back(key, path);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> byKey;
+  for (const auto& k : keyed) byKey.push_back(k.second);
+  EXPECT_EQ(byKey, byWalk);
+}
+
+TEST(KeyRangeUnder, ThePathAndWhatIsBelowIt) {
+  struct Case {
+    const char* root;
+    const char* path;
+    bool inside;
+  };
+  const Case kCases[] = {
+      {"/m/a", "/m/a", true},        {"/m/a", "/m/a/x.mp3", true}, {"/m/a", "/m/a/b/c", true},
+      {"/m/a", "/m/a b.mp3", false}, {"/m/a", "/m/a\x01", false},  {"/m/a", "/m/a.mp3", false},
+      {"/m/a", "/m", false},         {"/m/a", "/m/b", false},      {"/", "/anything/at/all", true},
+      {"/", "/", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.root) + " " + c.path);
+    std::string low, high, key;
+    KeyRangeUnder(c.root, &low, &high);
+    WalkKey(c.path, std::strlen(c.path), &key);
+    EXPECT_EQ(low <= key && key < high, c.inside);
+  }
 }
 
 }  // namespace

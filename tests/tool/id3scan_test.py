@@ -9,18 +9,23 @@ import json
 import os
 import pty
 import shlex
+import re
 import shutil
+import signal
+import sqlite3
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 ID3SCAN = os.environ["ID3SCAN"]
 MAKE_EXAMPLES = os.environ["MAKE_EXAMPLES"]
 EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 EMULATOR = shlex.split(os.environ.get("ID3P_EMULATOR", ""))
+MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "id3scan", "id3scan.1")
 
 AUDIO_EXTENSIONS = (b".mp3", b".mp2", b".mpa", b".aac")
 
@@ -307,6 +312,14 @@ class UsageTest(unittest.TestCase):
             ("jobs negative", ["-j", "-3", EXAMPLES_DIR]),
             ("cover without a folder", ["--cover"]),
             ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR]),
+            ("db without a file", ["--db"]),
+            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR]),
+            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR]),
+            ("rescan without db", ["--rescan", EXAMPLES_DIR]),
+            ("wait without db", ["--wait", "3", EXAMPLES_DIR]),
+            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR]),
+            ("nul separation without a list", ["-0", EXAMPLES_DIR]),
+            ("list without a file", ["--files-from"]),
         ]
         for name, args in cases:
             with self.subTest(case=name):
@@ -533,6 +546,478 @@ class OutputTest(TempDirTest):
         self.assertEqual(self.progress_text(["--json", self.path("few")]), b"")
         # Not a terminal: nothing on standard error.
         self.assertEqual(run(["--json", self.path("many")]).stderr, b"")
+
+
+SUMMARY = re.compile(rb"id3scan: .*: (\d+) added, (\d+) updated, (\d+) unchanged, (\d+) removed, (\d+) failed\n")
+OPENS = re.compile(rb"id3scan: debug: (\d+) files opened\n")
+HOUR_AGO = time.time() - 3600
+
+
+def backdate(*roots):
+    """Sets the files under roots an hour back: older than the window in which a scan rereads them."""
+    for root in roots:
+        paths = [root] if os.path.isfile(root) else [os.path.join(d, f) for d, _, fs in os.walk(root) for f in fs]
+        for path in paths:
+            os.utime(path, (HOUR_AGO, HOUR_AGO))
+
+
+def as_bytes(path):
+    return os.fsencode(path) if isinstance(path, str) else path
+
+
+class IndexTestBase(TempDirTest):
+    def setUp(self):
+        super().setUp()
+        self.db = self.path("index.db")
+
+    def scan(self, *args, expect=0, env=None, **kwargs):
+        """Runs id3scan --db with the opens hook; returns (counts, opens, CompletedProcess)."""
+        environment = dict(os.environ, ID3SCAN_DEBUG="opens", **(env or {}))
+        result = run(["--db", self.db] + list(args), env=environment, **kwargs)
+        self.assertEqual(result.returncode, expect, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        summary = SUMMARY.search(result.stderr)
+        counts = dict(zip(("added", "updated", "unchanged", "removed", "failed"), map(int, summary.groups()))) \
+            if summary else None
+        opens = OPENS.search(result.stderr)
+        return counts, int(opens.group(1)) if opens else None, result
+
+    def rows(self, columns="path, version, title"):
+        """The rows, path first as bytes, in path order; read through Python's sqlite3 (the C API)."""
+        with sqlite3.connect(self.db) as connection:
+            found = connection.execute("SELECT %s FROM files" % columns).fetchall()
+        return sorted((as_bytes(row[0]),) + tuple(row[1:]) for row in found)
+
+    def paths(self):
+        return [row[0] for row in self.rows("path")]
+
+
+class IndexTest(IndexTestBase):
+    """--db: the rows of a first scan, and what later scans read, rewrite and remove."""
+
+    def setUp(self):
+        super().setUp()
+        self.music = self.path("music")
+        for name in EXAMPLES:
+            self.copy_example(name, "music", "examples", name)
+        make_samples("library", os.path.join(self.music, "library"), "30")
+        backdate(self.music)
+
+    def test_first_scan_writes_a_row_per_file(self):
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                if os.path.exists(self.db):
+                    os.remove(self.db)
+                before = time.time_ns()
+                counts, opens, _ = self.scan("-j", jobs, self.music)
+                self.assertEqual(counts, {"added": 39, "updated": 0, "unchanged": 0, "removed": 0, "failed": 0})
+                self.assertEqual(opens, 39)
+                expected = json.loads("[" + ",".join(run(["--json", self.music]).stdout.decode().splitlines()) + "]")
+                columns = "path, size, mtime_ns, version, title, artist, album, albumartist, composer, year, " \
+                          "tracknumber, discnumber, genre, picture_mime, picture_size, scanned_ns"
+                rows = {row[0]: row for row in self.rows(columns)}
+                self.assertEqual(len(rows), len(expected))
+                for obj in expected:
+                    path = os.path.abspath(obj["path"]).encode()
+                    row = rows[path]
+                    st = os.stat(path)
+                    self.assertEqual(row[1:3], (st.st_size, st.st_mtime_ns))
+                    self.assertEqual(row[3], obj["version"])
+                    fields = ("title", "artist", "album", "albumartist", "composer", "year", "tracknumber",
+                              "discnumber", "genre")
+                    # NULL where the tag has no such field.
+                    self.assertEqual(dict(zip(fields, row[4:13])), {k: obj["tags"].get(k) for k in fields})
+                    picture = obj["picture"]
+                    self.assertEqual(row[13:15], (picture["mime"], picture["size"]) if picture else (None, None))
+                    self.assertTrue(before <= row[15] <= time.time_ns())
+                with sqlite3.connect(self.db) as connection:
+                    self.assertEqual(connection.execute("SELECT version FROM schema_version").fetchall(), [(1,)])
+                    self.assertEqual(connection.execute("PRAGMA journal_mode").fetchone(), ("wal",))
+
+    def test_rescan_opens_only_what_changed(self):
+        self.scan(self.music)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 0, "updated": 0, "unchanged": 39, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 0)
+
+        examples = os.path.join(self.music, "examples")
+        v1 = os.path.join(examples, "v1.mp3")
+        v11 = os.path.join(examples, "v11.mp3")
+        cover = os.path.join(examples, "v23-cover.mp3")
+        # Same size (both ID3v1 files are 544 bytes), new time.
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, "v11.mp3"), v1)
+        # New size, the old time put back: the size alone tells.
+        with open(v11, "ab") as f:
+            f.write(b"\0" * 100)
+        os.utime(v11, (HOUR_AGO, HOUR_AGO))
+        # Only the time: read again, and the row rewritten as it was.
+        os.utime(cover, (HOUR_AGO + 60, HOUR_AGO + 60))
+        added = self.copy_example("v24-utf8.mp3", "music", "new", "song.mp3")
+        backdate(added)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 1, "updated": 3, "unchanged": 36, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 4)
+        rows = {row[0]: row[1:] for row in self.rows()}
+        self.assertEqual(rows[v1.encode()], (2, "Teardrop"))
+        self.assertEqual(rows[added.encode()], (5, "Jóga"))
+        self.assertEqual(rows[cover.encode()], (4, "Ocean Eyes"))
+
+        counts, opens, _ = self.scan("--rescan", self.music)
+        self.assertEqual(counts, {"added": 0, "updated": 40, "unchanged": 0, "removed": 0, "failed": 0})
+        self.assertEqual(opens, 40)
+
+    def test_a_file_changed_near_its_scan_is_read_again(self):
+        fresh = self.copy_example("v1.mp3", "music", "fresh.mp3")  # modified now, as the scan runs
+        self.scan(self.music)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["updated"], counts["unchanged"], opens), (1, 39, 1))
+        backdate(fresh)
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["updated"], counts["unchanged"], opens), (1, 39, 1))
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual((counts["unchanged"], opens), (40, 0))
+
+    def test_removed_files_and_renamed_folders(self):
+        other = self.path("other")
+        self.copy_example("v1.mp3", "other", "kept.mp3")
+        self.copy_example("v1.mp3", "other", "gone.mp3")
+        backdate(other)
+        self.scan(self.music)
+        self.scan(other)
+        os.remove(os.path.join(self.music, "examples", "v22.mp3"))
+        os.remove(os.path.join(other, "gone.mp3"))
+        os.rename(os.path.join(self.music, "library", "0000"), os.path.join(self.music, "library", "renamed"))
+        counts, opens, _ = self.scan(self.music)
+        self.assertEqual(counts, {"added": 30, "updated": 0, "unchanged": 8, "removed": 31, "failed": 0})
+        self.assertEqual(opens, 30)
+        paths = self.paths()
+        self.assertEqual(len(paths), 38 + 2)
+        self.assertFalse(any(b"/library/0000/" in p or p.endswith(b"/v22.mp3") for p in paths))
+        # Rows under a path not scanned this time are left alone, gone or not.
+        self.assertIn(os.path.join(other, "gone.mp3").encode(), paths)
+        counts, _, _ = self.scan(other)
+        self.assertEqual(counts["removed"], 1)
+        self.assertNotIn(os.path.join(other, "gone.mp3").encode(), self.paths())
+
+    def test_rows_of_files_the_walk_does_not_take_are_kept(self):
+        notes = self.copy_example("v1.mp3", "music", "notes.txt")
+        backdate(notes)
+        self.scan(self.music, notes)  # a file named is read whatever its name
+        self.assertIn(notes.encode(), self.paths())
+        # The folder alone does not take .txt files, but the file is still there: its row stays.
+        counts, _, _ = self.scan(self.music)
+        self.assertEqual((counts["removed"], counts["unchanged"]), (0, 39))
+        self.assertIn(notes.encode(), self.paths())
+        # A file that became a folder, and a folder that became a file, lose their rows.
+        os.remove(notes)
+        os.mkdir(notes)
+        examples = os.path.join(self.music, "examples")
+        shutil.rmtree(examples)
+        self.copy_example("v1.mp3", "music", "examples")
+        counts, _, _ = self.scan(self.music, notes)
+        self.assertEqual(counts["removed"], 10)
+
+    def test_missing_or_unreadable_paths_keep_their_rows(self):
+        self.scan(self.music)
+        moved = self.path("moved")
+        os.rename(self.music, moved)
+        counts, opens, result = self.scan(self.music, expect=1)
+        self.assertEqual(counts, {"added": 0, "updated": 0, "unchanged": 0, "removed": 0, "failed": 1})
+        self.assertIn(("%s: %s" % (self.music, os.strerror(errno.ENOENT))).encode(), result.stderr)
+        self.assertEqual(len(self.paths()), 39)
+
+    def test_relative_paths_are_stored_absolute(self):
+        self.scan("music/examples/../examples/./v1.mp3", "music//library/", cwd=self.tmp)
+        paths = self.paths()
+        self.assertIn(os.path.join(self.music, "examples", "..", "examples", "v1.mp3").encode(), paths)
+        self.assertEqual(sum(p.startswith(os.path.join(self.music, "library", "").encode()) for p in paths), 30)
+        # The same files named another way are the same rows.
+        counts, _, _ = self.scan(os.path.join(self.music, "library"))
+        self.assertEqual(counts["unchanged"], 30)
+
+    def test_names_that_are_not_utf8_round_trip(self):
+        names = [b"caf\xe9.mp3", b"\xff\xfe.mp3", b"ok-\xc3\xa9.mp3", b"nl\nhere.mp3", b"a", b"a b.mp3",
+                 b"a.mp3", b"a-b.mp3"]
+        tree = os.path.join(os.fsencode(self.tmp), b"names")
+        os.makedirs(os.path.join(tree, b"a"))
+        for name in names:
+            target = os.path.join(tree, name, b"x.mp3") if name == b"a" else os.path.join(tree, name)
+            shutil.copyfile(os.path.join(EXAMPLES_DIR, "v1.mp3"), target)
+        backdate(tree)
+        counts, _, _ = self.scan(tree)
+        self.assertEqual(counts["added"], len(names))
+        with sqlite3.connect(self.db) as connection:
+            stored = connection.execute("SELECT path, typeof(path) FROM files").fetchall()
+        for path, kind in stored:
+            # UTF-8 names are TEXT, the others a BLOB of their bytes.
+            self.assertEqual(kind, "blob" if isinstance(path, bytes) else "text")
+        self.assertEqual(sorted(as_bytes(p) for p, _ in stored),
+                         sorted(os.path.join(tree, n, b"x.mp3") if n == b"a" else os.path.join(tree, n) for n in names))
+        for path, _ in stored:
+            self.assertTrue(os.path.isfile(as_bytes(path)))
+        # Each name is matched again, whatever its bytes or where '/' sorts among them.
+        counts, opens, _ = self.scan(tree)
+        self.assertEqual((counts["unchanged"], counts["removed"], opens), (len(names), 0, 0))
+
+
+class IndexFaultTest(IndexTestBase):
+    """--db under faults: a scan killed, two scans at once, a file that is not an index."""
+
+    def setUp(self):
+        super().setUp()
+        self.music = self.path("music")
+        make_samples("library", self.music, "200")
+        backdate(self.music)
+
+    def start_paused(self, hooks, *args):
+        """Starts a scan that pauses inside a transaction; returns it once it says so."""
+        proc = subprocess.Popen([ID3SCAN, "--db", self.db] + list(args) + [self.music],
+                                env=dict(os.environ, ID3SCAN_DEBUG=hooks), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(proc.stderr.readline(), b"id3scan: debug: paused\n")
+        return proc
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def remove_db(self):
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(self.db + suffix):
+                os.remove(self.db + suffix)
+
+    def kill(self, proc):
+        proc.send_signal(signal.SIGKILL)
+        proc.wait(timeout=10)
+        proc.stderr.close()
+
+    def check_intact(self, rows):
+        with sqlite3.connect(self.db) as connection:
+            self.assertEqual(connection.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+            self.assertEqual(connection.execute("SELECT count(*) FROM files").fetchone(), (rows,))
+
+    def test_killed_scan_keeps_its_commits_and_the_next_completes_it(self):
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                self.remove_db()
+                # Two transactions of 50 rows committed, 20 rows of the third written when killed.
+                self.kill(self.start_paused("batch=50,pause-after=120", "-j", jobs))
+                self.check_intact(100)
+                counts, opens, _ = self.scan(self.music)
+                self.assertEqual(counts, {"added": 100, "updated": 0, "unchanged": 100, "removed": 0, "failed": 0})
+                self.assertEqual(opens, 100)
+                self.check_intact(200)
+
+    def test_killed_at_any_moment_the_database_stays_whole(self):
+        make_samples("library", os.path.join(self.music, "more"), "3000")
+        backdate(self.music)
+        for delay in (0.0, 0.01, 0.03, 0.1):
+            with self.subTest(delay=delay):
+                proc = subprocess.Popen([ID3SCAN, "--db", self.db, "-j", "4", "-q", self.music],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                proc.kill()
+                proc.wait(timeout=10)
+                with sqlite3.connect(self.db) as connection:
+                    self.assertEqual(connection.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+        self.scan(self.music)
+        self.check_intact(3200)
+
+    def test_a_second_scan_waits_then_gives_up(self):
+        first = self.start_paused("batch=50,pause-after=60")
+        # Other programs still read what is committed.
+        self.check_intact(50)
+        started = time.monotonic()
+        counts, _, result = self.scan("--wait", "1", self.music, expect=1)
+        self.assertGreaterEqual(time.monotonic() - started, 0.9)
+        self.assertIsNone(counts)
+        self.assertIn(b"index.db: in use by another scan", result.stderr)
+        # One that waits longer gets its turn when the first ends.
+        second = subprocess.Popen([ID3SCAN, "--db", self.db, "--wait", "60", self.music],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(0.2)
+        self.assertIsNone(second.poll())
+        self.kill(first)
+        _, stderr = second.communicate(timeout=60)
+        self.assertEqual(second.returncode, 0, stderr)
+        self.assertIn(b"150 added", stderr)
+        self.check_intact(200)
+
+    def test_a_file_that_is_not_an_index_is_left_as_it_is(self):
+        other_app = self.path("other-app.db")
+        with sqlite3.connect(other_app) as connection:
+            connection.execute("CREATE TABLE notes (text TEXT)")
+            connection.execute("INSERT INTO notes VALUES ('keep me')")
+        newer = self.path("newer.db")
+        with sqlite3.connect(newer) as connection:
+            connection.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
+            connection.execute("INSERT INTO schema_version VALUES (2)")
+            connection.execute("CREATE TABLE files (path, tomorrow_column)")
+        odd_version = self.path("odd-version.db")
+        with sqlite3.connect(odd_version) as connection:
+            connection.execute("CREATE TABLE schema_version (version)")
+            connection.execute("INSERT INTO schema_version VALUES ('one')")
+        text = self.path("notes.txt")
+        with open(text, "wb") as f:
+            f.write(b"SQLite format 3? no, just notes\n" * 10)
+        png = self.path("cover.png")
+        with open(png, "wb") as f:
+            f.write(png_in(os.path.join(EXAMPLES_DIR, "v23-cover.mp3")))
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        folder = self.path("folder")
+        os.mkdir(folder)
+        cases = [
+            (text, b"not an SQLite database; left as it is"),
+            (png, b"not an SQLite database; left as it is"),
+            (other_app, b"an SQLite database, but not an id3scan index; left as it is"),
+            (newer, b"written by a newer id3scan (schema version 2; this one knows up to 1); left as it is"),
+            (odd_version, b"an SQLite database with a schema_version table id3scan did not write; left as it is"),
+            (fifo, b"not a regular file"),
+            (folder, b"not a regular file"),
+        ]
+        for path, message in cases:
+            with self.subTest(database=os.path.basename(path)):
+                before = os.stat(path)
+                content = self.read(path) if os.path.isfile(path) else None
+                listing = sorted(os.listdir(self.tmp))
+                result = run(["--db", path, self.music], timeout=20)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, b"id3scan: " + path.encode() + b": " + message + b"\n")
+                if content is not None:
+                    self.assertEqual(self.read(path), content)
+                self.assertEqual(os.stat(path).st_mtime_ns, before.st_mtime_ns)
+                self.assertEqual(sorted(os.listdir(self.tmp)), listing)  # no -wal or -shm left
+
+
+class FilesFromTest(TempDirTest):
+    """--files-from: the paths to scan from a list, in every mode."""
+
+    def setUp(self):
+        super().setUp()
+        self.files = [self.copy_example(name, "tree", name) for name in ("v1.mp3", "v11.mp3", "v22.mp3")]
+        self.odd = os.path.join(os.fsencode(self.tmp), b"tree", b"line\nbreak \xff.mp3")
+        shutil.copyfile(os.path.join(EXAMPLES_DIR, "v24-utf8.mp3"), self.odd)
+        self.folder = self.path("folder")
+        make_samples("library", self.folder, "5")
+
+    def write_list(self, entries, end):
+        path = self.path("list")
+        with open(path, "wb") as f:
+            f.write(end.join(entries))
+        return path
+
+    def test_list_reads_as_the_command_line_does(self):
+        entries = [os.fsencode(p) for p in self.files] + [os.fsencode(self.folder)]
+        expected = run(["--json"] + entries).stdout
+        self.assertEqual(len(expected.splitlines()), 8)
+        cases = [
+            ("newline, last one ended", ["--files-from", self.write_list(entries + [b""], b"\n")], None),
+            ("newline, empty entries skipped", ["--files-from", self.write_list([b""] + entries[:2] + [b"", b""]
+                                                                              + entries[2:], b"\n")], None),
+            ("NUL from standard input", ["-0", "--files-from", "-"], b"\0".join(entries)),
+            ("paths on the command line come first", [entries[0], "--files-from", "-"], b"\n".join(entries[1:])),
+        ]
+        for name, args, stdin in cases:
+            for jobs in ("1", "4"):
+                with self.subTest(case=name, jobs=jobs):
+                    result = run(["--json", "-j", jobs] + args, input=stdin, timeout=20)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, expected)
+
+    def test_nul_separated_names_may_hold_newlines(self):
+        objects, result = run_json(["-0", "--files-from", "-"], input=self.odd + b"\0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([os.fsencode(o["path"]) for o in objects], [self.odd])
+        self.assertEqual(objects[0]["tags"]["title"], "Jóga")
+
+    def test_text_and_index_modes_take_the_list_too(self):
+        listing = "\n".join(self.files).encode()
+        result = run(["--files-from", "-"], input=listing)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count(b"\n\n"), 3)
+        db = self.path("index.db")
+        result = run(["--db", db, "-0", "--files-from", "-"], input=b"\0".join([self.odd, os.fsencode(self.folder)]))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b": 6 added,", result.stderr)
+        with sqlite3.connect(db) as connection:
+            stored = [as_bytes(p) for (p,) in connection.execute("SELECT path FROM files")]
+        self.assertIn(self.odd, stored)
+
+    def test_missing_list_and_missing_entries(self):
+        result = run(["--files-from", self.path("no-such-list")])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, ("id3scan: %s: %s\n" % (self.path("no-such-list"),
+                                                               os.strerror(errno.ENOENT))).encode())
+        objects, result = run_json(["--files-from", "-"], input=b"%s\n%s\n" % (os.fsencode(self.path("gone.mp3")),
+                                                                             os.fsencode(self.files[0])))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(objects[0]["error"], os.strerror(errno.ENOENT))
+        self.assertEqual(objects[1]["version_name"], "ID3v1")
+
+
+def help_options(text):
+    """{flags: description} from --help: option lines start "  -", continuations are indented more."""
+    options = {}
+    flags = None
+    for line in text.splitlines():
+        if line.startswith("  -"):
+            flags, description = re.split(r"\s{2,}", line.strip(), maxsplit=1)
+            options[flags] = description
+        elif flags and line.startswith(" " * 6) and line.strip():
+            options[flags] += " " + line.strip()
+        else:
+            flags = None
+    return options
+
+
+def roff_text(text):
+    """The words of a line of roff source, escapes and font changes undone."""
+    text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-").replace("\\e", "\\")
+    return " ".join(text.split())
+
+
+def roff_macro_text(line):
+    """The text of a font macro line: .B joins its arguments with spaces, .BI/.BR/.IR without."""
+    macro, _, rest = line.partition(" ")
+    args = [a[1:-1] if a.startswith('"') else a for a in re.findall(r'"[^"]*"|\S+', rest)]
+    return roff_text((" " if macro == ".B" else "").join(args))
+
+
+def man_options(source):
+    """{flags: description} from the OPTIONS section of the manual page's source."""
+    options = {}
+    section = None
+    lines = source.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith(".SH"):
+            section = line[4:].strip()
+        elif section == "OPTIONS" and line == ".TP":
+            flags = roff_macro_text(lines[i + 1])
+            description = []
+            for follow in lines[i + 2:]:
+                if follow.startswith("."):
+                    break
+                description.append(follow)
+            options[flags] = roff_text(" ".join(description))
+    return options
+
+
+class ManPageTest(unittest.TestCase):
+    """The manual page's options are --help's, word for word."""
+
+    def test_options_agree_with_help(self):
+        help_text = run(["--help"]).stdout.decode()
+        with open(MAN_PAGE, encoding="utf-8") as f:
+            man = man_options(f.read())
+        documented = help_options(help_text)
+        self.assertGreater(len(documented), 10)
+        self.assertEqual(man, documented)
+        # The synopsis names both forms of the command.
+        for form in ("id3scan [options] PATH...", "id3scan --db FILE [options] PATH..."):
+            self.assertIn(form, help_text)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>  // memcpy
 
@@ -42,7 +43,11 @@ ssize_t ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset) {
   return static_cast<ssize_t>(done);
 }
 
+std::atomic<uint64_t> gOpens{0};
+
 }  // namespace
+
+uint64_t FileScanner::openCount() { return gOpens.load(std::memory_order_relaxed); }
 
 FileScanner::~FileScanner() { releaseHandle(); }
 
@@ -54,6 +59,7 @@ void FileScanner::releaseHandle() {
 int FileScanner::scan(const char* path, TagView* tag) {
   releaseHandle();
   *tag = TagView();
+  gOpens.fetch_add(1, std::memory_order_relaxed);
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   int error = scanSeekable(fd, tag);

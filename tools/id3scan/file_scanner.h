@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "id3_parser.h"
@@ -31,6 +32,9 @@ class FileScanner {
   // cannot seek (pipes) are read through once. Returns 0 with *tag filled, or the errno value of
   // the open or read that failed.
   int scan(const char* path, TagView* tag);
+
+  // The files opened so far by every scanner of the process.
+  static uint64_t openCount();
 
  private:
   int scanSeekable(int fd, TagView* tag);

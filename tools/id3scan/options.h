@@ -14,6 +14,11 @@ struct Options {
   bool quiet = false;              // no progress display
   bool verbose = false;            // library log level 5
   bool help = false;
+  std::string dbPath;              // with --db: the index to create or update, instead of printing
+  bool rescan = false;             // with --db: read every file, changed or not
+  unsigned waitSeconds = 10;       // with --db: how long to wait for another scan of the database
+  std::string filesFrom;           // "" for none, "-" for standard input: more paths, one per entry
+  bool nulSeparated = false;       // the entries of filesFrom end with NUL instead of a newline
 };
 
 // Exit statuses.

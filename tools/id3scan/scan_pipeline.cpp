@@ -2,22 +2,22 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstring>  // strerror, strlen
-#include <mutex>
+#include <cstring>  // strerror
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cover_writer.h"
+#include "debug_hooks.h"
 #include "file_scanner.h"
+#include "index_scan.h"
 #include "output_sink.h"
+#include "path_source.h"
 #include "progress.h"
 #include "report_format.h"
+#include "scan_ring.h"
 #include "text_escape.h"
 #include "tree_walk.h"
 
@@ -26,8 +26,7 @@ namespace {
 constexpr size_t kSlotsPerJob = 64;
 constexpr size_t kCoverSlotsPerJob = 4;  // each may hold a picture of up to a few MiB
 
-// One walk event on its way to the output. Strings and the picture keep their capacity when the
-// slot is reused, so a long scan settles into no allocation per file.
+// One walk event on its way to the output.
 struct Slot {
   WalkEvent event = WalkEvent::kFile;
   int errnum = 0;
@@ -143,6 +142,29 @@ class Emitter {
   int mStatus = kExitOk;
 };
 
+struct PrintWorker {
+  explicit PrintWorker(const Options& options) : options(options) {}
+  void process(Slot* slot) { ProcessSlot(slot, &scanner, options); }
+  const Options& options;
+  FileScanner scanner;
+};
+
+// Puts each walk event into the next slot.
+class PrintFeed : public WalkSink {
+ public:
+  explicit PrintFeed(SlotFeed<Slot>* out) : mOut(out) {}
+  void onWalk(WalkEvent event, const std::string& path, int errnum) override {
+    Slot& slot = mOut->claim();
+    slot.event = event;
+    slot.path.assign(path);
+    slot.errnum = errnum;
+    mOut->publish();
+  }
+
+ private:
+  SlotFeed<Slot>* mOut;
+};
+
 class CountSink : public WalkSink {
  public:
   void onWalk(WalkEvent event, const std::string&, int) override { mCount += event == WalkEvent::kFile; }
@@ -152,187 +174,67 @@ class CountSink : public WalkSink {
   uint64_t mCount = 0;
 };
 
-// One job: walk, read and write on this thread.
-class SequentialSink : public WalkSink {
- public:
-  SequentialSink(const Options& options, Emitter* emitter) : mOptions(options), mEmitter(emitter) {}
-  void onWalk(WalkEvent event, const std::string& path, int errnum) override {
-    mSlot.event = event;
-    mSlot.path.assign(path);
-    mSlot.errnum = errnum;
-    ProcessSlot(&mSlot, &mScanner, mOptions);
-    mEmitter->emit(&mSlot);
-  }
+void Complain(const std::string& what, int error) {
+  std::string message = "id3scan: ";
+  AppendPrintable(&message, what.data(), what.size());
+  message.append(": ");
+  message.append(std::strerror(error));
+  message.push_back('\n');
+  (void)!write(STDERR_FILENO, message.data(), message.size());
+}
 
- private:
-  const Options& mOptions;
-  Emitter* mEmitter;
-  FileScanner mScanner;
-  Slot mSlot;
-};
-
-// A ring of slots between the walk (one thread), the workers and the writer. Sequence number s
-// lives in slot s % size; the walk may run at most size slots ahead of the writer. Each side moves
-// slots in runs of up to kRun per lock, so that the lock is not what limits many cores.
-class Ring : public WalkSink {
- public:
-  Ring(size_t size, unsigned workers) : mSlots(size), mDone(size, 0), mWorkers(workers) {}
-
-  // The walk's side: fills free slots and hands them to the workers in runs, or at once when a
-  // worker is idle.
-  void onWalk(WalkEvent event, const std::string& path, int errnum) override {
-    if (mWalkFree == 0) publish(true);
-    Slot& slot = mSlots[(mWalkNext++) % mSlots.size()];
-    slot.event = event;
-    slot.path.assign(path);
-    slot.errnum = errnum;
-    --mWalkFree;
-    if (mWalkNext - mPublished >= kRun || mWorkersWaiting.load(std::memory_order_relaxed) > 0) publish(false);
-  }
-
-  void finishWalk() {
-    publish(false);
-    std::lock_guard<std::mutex> lock(mMutex);
-    mWalkDone = true;
-    mForWorkers.notify_all();
-    mForWriter.notify_one();
-  }
-
-  void work(const Options& options) {
-    FileScanner scanner;
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-      while (mClaimed == mProduced && !mWalkDone) {
-        mWorkersWaiting.fetch_add(1, std::memory_order_relaxed);
-        mForWorkers.wait(lock);
-        mWorkersWaiting.fetch_sub(1, std::memory_order_relaxed);
-      }
-      if (mClaimed == mProduced) return;
-      // A share of what is waiting, so that a short queue still spreads over the workers.
-      const uint64_t waiting = mProduced - mClaimed;
-      const uint64_t run = std::min<uint64_t>(kRun, std::max<uint64_t>(1, waiting / (2 * mWorkers)));
-      const uint64_t first = mClaimed;
-      mClaimed += run;
-      lock.unlock();
-      for (uint64_t seq = first; seq < first + run; ++seq) ProcessSlot(&mSlots[seq % mSlots.size()], &scanner, options);
-      lock.lock();
-      for (uint64_t seq = first; seq < first + run; ++seq) mDone[seq % mSlots.size()] = 1;
-      if (mWriterWaiting && mEmitted >= first && mEmitted < first + run) mForWriter.notify_one();
-    }
-  }
-
-  // The writer's side: emits slots in sequence until the walk is done and every slot is out.
-  void write(Emitter* emitter) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-      uint64_t ready = 0;
-      while (mEmitted + ready < mProduced && mDone[(mEmitted + ready) % mSlots.size()]) ++ready;
-      if (ready > 0) {
-        const uint64_t first = mEmitted;
-        lock.unlock();
-        for (uint64_t seq = first; seq < first + ready; ++seq) emitter->emit(&mSlots[seq % mSlots.size()]);
-        lock.lock();
-        for (uint64_t seq = first; seq < first + ready; ++seq) mDone[seq % mSlots.size()] = 0;
-        mEmitted += ready;
-        if (mWalkerWaiting) mForWalker.notify_one();
-        continue;
-      }
-      if (mWalkDone && mEmitted == mProduced) return;
-      mWriterWaiting = true;
-      const bool woken = mForWriter.wait_for(lock, std::chrono::milliseconds(100)) == std::cv_status::no_timeout;
-      mWriterWaiting = false;
-      if (!woken) {
-        lock.unlock();
-        emitter->tick();
-        lock.lock();
-      }
-    }
-  }
-
- private:
-  static constexpr uint64_t kRun = 16;
-
-  // Hands the filled slots to the workers; with `wait`, then waits until a slot is free. Learns how
-  // many slots the walk may fill before it needs the lock again.
-  void publish(bool wait) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (mWalkNext != mProduced) {
-      mProduced = mWalkNext;
-      if (mWorkersWaiting.load(std::memory_order_relaxed) > 0) mForWorkers.notify_all();
-    }
-    while (wait && mProduced - mEmitted >= mSlots.size()) {
-      mWalkerWaiting = true;
-      mForWalker.wait(lock);
-      mWalkerWaiting = false;
-    }
-    mPublished = mProduced;
-    mWalkFree = mSlots.size() - (mProduced - mEmitted);
-  }
-
-  std::mutex mMutex;
-  std::condition_variable mForWalker;
-  std::condition_variable mForWorkers;
-  std::condition_variable mForWriter;
-  std::vector<Slot> mSlots;
-  std::vector<char> mDone;  // per slot: processed, waiting for the writer
-  const unsigned mWorkers;
-  // Under the lock.
-  uint64_t mProduced = 0;
-  uint64_t mClaimed = 0;
-  uint64_t mEmitted = 0;
-  bool mWalkDone = false;
-  bool mWalkerWaiting = false;
-  bool mWriterWaiting = false;
-  std::atomic<int> mWorkersWaiting{0};  // also read by the walk without the lock, as a hint
-  // The walk's own.
-  uint64_t mWalkNext = 0;   // the next sequence number to fill
-  uint64_t mPublished = 0;  // mProduced as of the last publish
-  size_t mWalkFree = 0;     // slots the walk may fill without asking
-};
-
-}  // namespace
-
-int RunScan(const Options& options) {
+int RunPrint(const Options& options, PathSource* paths) {
   CoverWriter covers;
   if (!options.coverDir.empty()) {
     const int error = covers.open(options.coverDir, options.force);
     if (error != 0) {
-      std::string message = "id3scan: ";
-      AppendPrintable(&message, options.coverDir.data(), options.coverDir.size());
-      message.append(": ");
-      message.append(std::strerror(error));
-      message.push_back('\n');
-      (void)!write(STDERR_FILENO, message.data(), message.size());
+      Complain(options.coverDir, error);
       return kExitFailure;
     }
   }
-
-  // The total for the progress line costs a walk of its own: only made when the line can show.
-  uint64_t total = 0;
-  if (!options.quiet && isatty(STDERR_FILENO) == 1) {
-    CountSink counter;
-    TreeWalk(options.all, &counter).walk(options.paths);
-    total = counter.count();
-  }
-  Emitter emitter(options, &covers, total);
-
-  if (options.jobs <= 1) {
-    SequentialSink sink(options, &emitter);
-    TreeWalk(options.all, &sink).walk(options.paths);
-    return emitter.finish();
-  }
-
+  Emitter emitter(options, &covers, ProgressTotal(options));
   const size_t perJob = options.coverDir.empty() ? kSlotsPerJob : kCoverSlotsPerJob;
-  Ring ring(perJob * options.jobs, options.jobs);
-  std::thread walker([&] {
-    TreeWalk(options.all, &ring).walk(options.paths);
-    ring.finishWalk();
-  });
-  std::vector<std::thread> workers;
-  workers.reserve(options.jobs);
-  for (unsigned i = 0; i < options.jobs; ++i) workers.emplace_back([&] { ring.work(options); });
-  ring.write(&emitter);
-  walker.join();
-  for (std::thread& worker : workers) worker.join();
+  RunPipeline<Slot, PrintWorker>(
+      options.jobs, perJob, [&] { return std::make_unique<PrintWorker>(options); }, &emitter,
+      [&](SlotFeed<Slot>* out) {
+        PrintFeed feed(out);
+        WalkPaths(paths, options.all, &feed);
+      });
   return emitter.finish();
+}
+
+}  // namespace
+
+void WalkPaths(PathSource* paths, bool all, WalkSink* sink) {
+  std::vector<std::string> one(1);
+  while (paths->next(&one[0])) TreeWalk(all, sink).walk(one);
+}
+
+uint64_t ProgressTotal(const Options& options) {
+  // The total costs a walk of its own: only made when the line can show, and not for a list
+  // that may be a pipe (it cannot be read twice).
+  if (options.quiet || !options.filesFrom.empty() || isatty(STDERR_FILENO) != 1) return 0;
+  CountSink counter;
+  TreeWalk(options.all, &counter).walk(options.paths);
+  return counter.count();
+}
+
+int RunScan(const Options& options) {
+  PathSource paths(options);
+  const int listError = paths.open();
+  if (listError != 0) {
+    Complain(options.filesFrom, listError);
+    return kExitFailure;
+  }
+  const DebugHooks hooks = ReadDebugHooks();
+  int status = options.dbPath.empty() ? RunPrint(options, &paths) : RunIndexScan(options, &paths, hooks);
+  if (paths.readError() != 0) {
+    Complain(options.filesFrom, paths.readError());
+    status = kExitFailure;
+  }
+  if (hooks.countOpens) {
+    const std::string line = "id3scan: debug: " + std::to_string(FileScanner::openCount()) + " files opened\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+  }
+  return status;
 }

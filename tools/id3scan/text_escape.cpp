@@ -125,3 +125,19 @@ void AppendPrintable(std::string* out, const char* text, size_t size) {
     }
   }
 }
+
+void AppendValidUtf8(std::string* out, const char* text, size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t at = 0;
+  while (at < size) {
+    unsigned codePoint;
+    const size_t length = DecodeUtf8(bytes + at, size - at, &codePoint);
+    if (length == 0) {
+      out->append("\xef\xbf\xbd");
+      ++at;
+      continue;
+    }
+    out->append(text + at, length);
+    at += length;
+  }
+}

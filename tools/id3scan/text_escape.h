@@ -23,3 +23,6 @@ void AppendPrintable(std::string* out, const char* text, size_t size);
 // Returns the length of the valid UTF-8 sequence at text[0, size), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not valid). Writes the code point.
 size_t DecodeUtf8(const unsigned char* text, size_t size, unsigned* codePoint);
+
+// Appends text[0, size) to *out with each byte that is not part of valid UTF-8 as U+FFFD.
+void AppendValidUtf8(std::string* out, const char* text, size_t size);

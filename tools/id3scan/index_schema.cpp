@@ -1,0 +1,29 @@
+#include "index_schema.h"
+
+// The comments are kept in the database (sqlite3's ".schema" shows them) as its documentation.
+const char* const kMigrations[kSchemaVersion] = {
+    // 0 -> 1: the first schema.
+    "CREATE TABLE schema_version (\n"
+    "  version INTEGER NOT NULL  -- one row: the version of these tables\n"
+    ");\n"
+    "CREATE TABLE files (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  path NOT NULL,               -- absolute, as walked: TEXT when UTF-8, else a BLOB of its bytes\n"
+    "  size INTEGER NOT NULL,       -- in bytes\n"
+    "  mtime_ns INTEGER NOT NULL,   -- modification time, nanoseconds since 1970-01-01 UTC\n"
+    "  version INTEGER NOT NULL,    -- 0 no tag, 1 ID3v1, 2 ID3v1.1, 3 ID3v2.2, 4 ID3v2.3, 5 ID3v2.4\n"
+    "  title TEXT,                  -- the nine fields, UTF-8; NULL where the tag has none\n"
+    "  artist TEXT,\n"
+    "  album TEXT,\n"
+    "  albumartist TEXT,\n"
+    "  composer TEXT,\n"
+    "  year TEXT,\n"
+    "  tracknumber TEXT,\n"
+    "  discnumber TEXT,\n"
+    "  genre TEXT,\n"
+    "  picture_mime TEXT,           -- NULL without a picture, '' when the tag does not say\n"
+    "  picture_size INTEGER,        -- in bytes; NULL without a picture\n"
+    "  scanned_ns INTEGER NOT NULL  -- start of the scan that read the file, nanoseconds since 1970\n"
+    ");\n"
+    "CREATE UNIQUE INDEX files_in_walk_order ON files (" ID3SCAN_WALK_KEY ");\n",
+};

@@ -1,0 +1,43 @@
+#include "path_source.h"
+
+#include <cerrno>
+#include <cstdlib>  // free
+
+PathSource::~PathSource() {
+  if (mOwnsList) std::fclose(mList);
+  std::free(mLine);
+}
+
+int PathSource::open() {
+  if (mOptions.filesFrom.empty()) return 0;
+  if (mOptions.filesFrom == "-") {
+    mList = stdin;
+    return 0;
+  }
+  mList = std::fopen(mOptions.filesFrom.c_str(), "rbe");  // e: close on exec
+  if (mList == nullptr) return errno;
+  mOwnsList = true;
+  return 0;
+}
+
+bool PathSource::next(std::string* path) {
+  if (mNextArgument < mOptions.paths.size()) {
+    *path = mOptions.paths[mNextArgument++];
+    return true;
+  }
+  if (mList == nullptr) return false;
+  const int end = mOptions.nulSeparated ? '\0' : '\n';
+  for (;;) {
+    errno = 0;
+    const ssize_t length = getdelim(&mLine, &mLineCapacity, end, mList);
+    if (length < 0) {
+      if (std::ferror(mList)) mReadError = errno != 0 ? errno : EIO;
+      return false;
+    }
+    size_t size = static_cast<size_t>(length);
+    if (size > 0 && mLine[size - 1] == static_cast<char>(end)) --size;
+    if (size == 0) continue;
+    path->assign(mLine, size);
+    return true;
+  }
+}

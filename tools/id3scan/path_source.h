@@ -1,0 +1,34 @@
+// The paths a scan starts from: those on the command line, then those of the --files-from list.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "options.h"
+
+// Hands out the paths one at a time, so that a list of any length costs one path of memory. In the
+// list, each path ends with a newline, or with a NUL under -0; the last may lack its end; empty
+// entries are skipped. A newline-separated list cannot hold names with a newline: -0 can.
+class PathSource {
+ public:
+  explicit PathSource(const Options& options) : mOptions(options) {}
+  PathSource(const PathSource&) = delete;
+  PathSource& operator=(const PathSource&) = delete;
+  ~PathSource();
+
+  // Opens the list ("-" is standard input), if there is one. Returns 0 or the errno of the open.
+  int open();
+  // Writes the next path to *path; false at the end of the paths, or when the list cannot be read
+  // any further (then readError() is its errno).
+  bool next(std::string* path);
+  int readError() const { return mReadError; }
+
+ private:
+  const Options& mOptions;
+  size_t mNextArgument = 0;
+  FILE* mList = nullptr;
+  bool mOwnsList = false;
+  char* mLine = nullptr;
+  size_t mLineCapacity = 0;
+  int mReadError = 0;
+};
