@@ -267,107 +267,6 @@ TEST(CharacterEncodingDetector, WarmLegacyRunsConvertFromTheTables) {
 
 namespace {
 
-// A sample of legacy values as Judge takes it: their views, the bytes above 0x7F that occur in them
-// and how many there are. Making one builds the decoding tables it needs; the values must outlive it.
-struct JudgedSample {
-  explicit JudgedSample(const std::vector<std::string>& values) {
-    using namespace android::encoding;
-    for (const std::string& v : values) {
-      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
-      for (unsigned char b : v) {
-        if (b < 0x80) continue;
-        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
-        ++highBytes;
-      }
-    }
-    EnsureLetterTables();
-    EnsureCommonCharacters();
-    EnsureTables(present);
-  }
-  android::encoding::Judgement judge(android::encoding::CodePage page, float floor) const {
-    return android::encoding::Judge(page, views.data(), views.size(), highBytes, floor);
-  }
-
-  std::vector<android::encoding::ByteView> views;
-  uint64_t present[2] = {0, 0};
-  size_t highBytes = 0;
-};
-
-// The detector skips a single-byte reading when the best its characters can score loses already;
-// that is sound only while no rule of the judgement adds more than MaxGain says.
-TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
-  using namespace android::encoding;
-  std::vector<std::vector<std::string>> samples;
-  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
-  std::mt19937 random(7);
-  for (int n = 0; n < 200; ++n) {
-    std::vector<std::string> values(1 + random() % 3);
-    for (std::string& v : values) {
-      const size_t length = random() % 24;
-      for (size_t i = 0; i < length; ++i) {
-        // Mostly letters and spaces, so that words form, with bytes of every kind among them.
-        const unsigned r = random() % 4;
-        v.push_back(static_cast<char>(r == 0 ? ' ' : r == 1 ? 'a' + random() % 26 : 0x80 + random() % 128));
-      }
-    }
-    samples.push_back(values);
-  }
-  int judged = 0;
-  for (const std::vector<std::string>& values : samples) {
-    const JudgedSample sample(values);
-    for (size_t p = 0; p < kCodePageCount; ++p) {
-      const CodePage page = static_cast<CodePage>(p);
-      if (Info(page).multiByte || !CanDecodeAlone(page, sample.present)) continue;
-      float bound = DefaultPreference(page);
-      for (const ByteView& v : sample.views) {
-        for (size_t i = 0; i < v.size; ++i) bound += MaxGain(page, DecodeChar(page, v.data + i, 1));
-      }
-      const Judgement j = sample.judge(page, -1e30f);
-      ASSERT_TRUE(j.decodable);
-      EXPECT_LE(j.score, bound + 1e-3f) << Info(page).label << " on sample " << judged;
-      ++judged;
-    }
-  }
-  EXPECT_GT(judged, 1000);
-}
-
-// Judging stops early once a reading can no longer reach the best score so far; that must never turn
-// away a reading that would have reached it. Double-byte characters whose second byte is ASCII are
-// the case to watch: much of the gain of a character can lie in a byte below 0x80.
-TEST(Plausibility, StoppingEarlyNeverTurnsAwayAReadingThatReachesTheFloor) {
-  using namespace android::encoding;
-  std::vector<std::vector<std::string>> samples;
-  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
-  std::mt19937 random(5);
-  for (int n = 0; n < 300; ++n) {
-    std::string v;
-    const size_t chars = 1 + random() % 12;
-    for (size_t i = 0; i < chars; ++i) {
-      v.push_back(static_cast<char>(0x81 + random() % 126));                      // a lead byte
-      if (random() % 2) v.push_back(static_cast<char>(0x40 + random() % 0x3F));   // an ASCII trail
-      else v.push_back(static_cast<char>(0x80 + random() % 127));
-    }
-    samples.push_back({v});
-  }
-  int checked = 0;
-  for (const std::vector<std::string>& values : samples) {
-    const JudgedSample sample(values);
-    for (size_t p = 0; p < kCodePageCount; ++p) {
-      const CodePage page = static_cast<CodePage>(p);
-      if (!CanDecodeAlone(page, sample.present)) continue;
-      const Judgement full = sample.judge(page, -1e30f);
-      if (!full.decodable) continue;
-      EXPECT_TRUE(sample.judge(page, full.score - 1e-3f).decodable) << Info(page).label << " on sample " << checked;
-      ++checked;
-    }
-  }
-  EXPECT_GT(checked, 300);
-}
-
-}  // namespace
-
-namespace {
-
 // ICU's own conversion, each undecodable sequence one U+FFFD: what the converter must give.
 void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                      UConverterCallbackReason reason, UErrorCode* error) {
@@ -395,8 +294,6 @@ std::string IcuToUtf8(const char* icuName, const std::string& bytes) {
   return out;
 }
 
-// The converter takes most text from its tables and the rest from ICU: either way the result is
-// ICU's, byte for byte, for text of the code page and for any bytes at all.
 TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
   using namespace android::encoding;
   std::mt19937 random(11);

@@ -1,5 +1,7 @@
 #include "plausibility.h"
 
+#include <array>
+
 #include "common_characters.h"
 #include "letters.h"
 
@@ -49,14 +51,6 @@ constexpr float kWeakEvidence = -1.0f;
 constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
-// The bounds for stopping early. In a single-byte reading nothing gains more than this per byte
-// above 0x7F still to come (a frequent letter, and half of a Hebrew final-letter bonus, which needs
-// two letters), plus the bonus of the word in progress.
-constexpr float kMaxGainPerHighByte = 1.25f;
-// In a multi-byte reading a character gains at most this per byte it spans, and its last byte may be
-// ASCII: the bound counts every byte still to come.
-constexpr float kMaxGainPerByte = 1.0f;
-
 bool IsNative(Family family, Script script) {
   switch (family) {
     case Family::kLatin: return script == Script::kLatin;
@@ -83,15 +77,6 @@ HanLanguage HanLanguageOf(CodePage page) {
     case CodePage::kShiftJis:
     case CodePage::kEucJp: return HanLanguage::kJapanese;
     default: return HanLanguage::kTraditional;  // Big5; Hanja in Korean text
-  }
-}
-
-LatinGroup LatinGroupOf(CodePage page) {
-  switch (page) {
-    case CodePage::kWindows1250:
-    case CodePage::kIso8859_2: return LatinGroup::kCentral;
-    case CodePage::kWindows1254: return LatinGroup::kTurkish;
-    default: return LatinGroup::kWestern;
   }
 }
 
@@ -128,11 +113,11 @@ bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
 // What a letter of one of the code page's own scripts adds per byte: how common it is.
-float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGroup, const DecodedChar& c,
+float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLanguages, const DecodedChar& c,
                     const CharInfo& info) {
   switch (info.script) {
     case Script::kLatin:
-      return LatinCommonness(info.latinIndex, latinGroup);
+      return LatinCommonness(info.latinIndex, latinLanguages);
     case Script::kHan: {
       const int frequency = HanFrequency(c.cp, hanLanguage);
       if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
@@ -160,7 +145,7 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGrou
 class Scorer {
  public:
   explicit Scorer(CodePage page)
-      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinGroup(LatinGroupOf(page)) {}
+      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinLanguages(LanguagesOf(page)) {}
 
   void add(const DecodedChar& c) {
     if (c.truncated) {  // a character cut by the end of the value: neither for nor against
@@ -175,21 +160,21 @@ class Scorer {
         endWord();
         return;
       case CharClass::kPunct:
-        mScore += kPunctuation * bytes;
+        charge("kPunctuation", kPunctuation * bytes);
         endWord();
         return;
       case CharClass::kSymbol:
-        mScore += kSymbol * bytes;
+        charge("kSymbol", kSymbol * bytes);
         endWord();
         return;
       case CharClass::kBad:
-        mScore += kBad * bytes;
+        charge("kBad", kBad * bytes);
         endWord();
         return;
       case CharClass::kMark:
         // A combining mark belongs on a letter of its own script.
         if (!mInWord || (info.script != Script::kNone && info.script != mPrevScript)) {
-          mScore += kStrayMark * bytes;
+          charge("kStrayMark", kStrayMark * bytes);
         }
         return;
       case CharClass::kAsciiLetter:
@@ -203,27 +188,33 @@ class Scorer {
 
   float finish(size_t highBytes) {
     endWord();
-    if (mFamily == Family::kLatin) mScore += latinCoverage();
+    if (mFamily == Family::kLatin) charge("kUncoveredLatin", latinCoverage());
     if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) {
       const bool common = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
                           mFamily == Family::kKorean || mFamily == Family::kCyrillic;
-      mScore += common ? kWeakEvidence : kWeakEvidenceRare;
+      charge("kWeakEvidence", common ? kWeakEvidence : kWeakEvidenceRare);
     }
     return mScore;
   }
 
-  void setDefault() { mScore += kDefaultPreference; }
+  void setDefault() { charge("kDefaultPreference", kDefaultPreference); }
   float score() const { return mScore; }
+  void trace(Trace* trace) { mTrace = trace; }
 
  private:
   void letter(const DecodedChar& c, const CharInfo& info, float bytes) {
     const bool ascii = info.cls == CharClass::kAsciiLetter;
-    if (!ascii) mScore += (IsNative(mFamily, info.script) ? NativeQuality(mFamily, mHanLanguage, mLatinGroup, c, info)
-                                                        : kForeignLetter) * bytes;
+    if (!ascii) {
+      if (IsNative(mFamily, info.script)) {
+        charge("native letters", NativeQuality(mFamily, mHanLanguage, mLatinLanguages, c, info) * bytes);
+      } else {
+        charge("kForeignLetter", kForeignLetter * bytes);
+      }
+    }
     // ASCII letters take the kNone bit: they go with any script in CJK text, with Latin elsewhere.
     mScripts |= 1u << static_cast<unsigned>(ascii ? Script::kNone : info.script);
     const Script script = ascii ? Script::kLatin : info.script;
-    if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) mScore += kCjkAgainstLatin;
+    if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) charge("kCjkAgainstLatin", kCjkAgainstLatin);
 
     const bool accented = !ascii && script == Script::kLatin;
     if (script == Script::kLatin) latin(c.cp, info, accented);
@@ -235,9 +226,9 @@ class Scorer {
     }
     if (!ascii && info.letterCase != Case::kNone) mCasedNonAscii = true;
     if ((script == Script::kHebrew || script == Script::kGreek || script == Script::kArabic) && mPrevFinal) {
-      mScore += kFinalInside;
+      charge("kFinalInside", kFinalInside);
     }
-    if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) mScore += kInnerTonos;
+    if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) charge("kInnerTonos", kInnerTonos);
     if (script == Script::kThai) thai(c.cp);
     if (script == Script::kCyrillic || script == Script::kGreek) cyrillicGreek(c.cp, info, script);
 
@@ -254,26 +245,26 @@ class Scorer {
   void latin(char32_t cp, const CharInfo& info, bool accented) {
     if (accented) {
       ++mAccentedInWord;
-      if (mPrevAccented) mScore += kAdjacentAccented;
+      if (mPrevAccented) charge("kAdjacentAccented", kAdjacentAccented);
       if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
       else ++mLatinUnknown;
-      if (!mInWord && IsBadInitial(cp)) mScore += kBadInitial;
-      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) mScore += kLoneDiaeresis;
+      if (!mInWord && IsBadInitial(cp)) charge("kBadInitial", kBadInitial);
+      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) charge("kLoneDiaeresis", kLoneDiaeresis);
     }
-    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) mScore += kGraveBeforeVowel;
+    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) charge("kGraveBeforeVowel", kGraveBeforeVowel);
     if (info.vowel) {
       mWordHasVowel = true;
       mLatinConsonants = 0;
       mConsonantRunAccented = false;
       ++mLatinVowels;
       mVowelRunAccented = mVowelRunAccented || accented;
-      if (mLatinVowels == 3 && mVowelRunAccented) mScore += kLatinVowels;
+      if (mLatinVowels == 3 && mVowelRunAccented) charge("kLatinVowels", kLatinVowels);
     } else {
       mLatinVowels = 0;
       mVowelRunAccented = false;
       ++mLatinConsonants;
       mConsonantRunAccented = mConsonantRunAccented || accented;
-      if (mLatinConsonants == 4 && mConsonantRunAccented) mScore += kLatinConsonants;
+      if (mLatinConsonants == 4 && mConsonantRunAccented) charge("kLatinConsonants", kLatinConsonants);
     }
     mPrevVowel = info.vowel;
   }
@@ -283,11 +274,11 @@ class Scorer {
   void cyrillicGreek(char32_t cp, const CharInfo& info, Script script) {
     if (info.vowel) {
       mWordHasVowel = true;
-      if (++mVowelRun == 3 && script == Script::kCyrillic) mScore += kLongVowelRun;
+      if (++mVowelRun == 3 && script == Script::kCyrillic) charge("kLongVowelRun", kLongVowelRun);
       mConsonantRun = 0;
     } else if (!IsSign(cp)) {  // soft and hard signs are neither vowel nor consonant
       ++mConsonantRun;
-      if (mConsonantRun == 5) mScore += kLongConsonantRun;
+      if (mConsonantRun == 5) charge("kLongConsonantRun", kLongConsonantRun);
       mVowelRun = 0;
     }
     ++mVowelScriptLetters;
@@ -300,31 +291,31 @@ class Scorer {
     ++mThaiLetters;
     if (!IsThaiConsonant(cp)) ++mThaiVowels;
     if (IsThaiAboveBelow(cp)) {
-      if (!IsThaiConsonant(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev)) charge("kThaiOrder", kThaiOrder);
     } else if (IsThaiToneMark(cp)) {
-      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev)) charge("kThaiOrder", kThaiOrder);
     } else if (IsThaiFollowingVowel(cp)) {
-      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev) && !IsThaiToneMark(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev) && !IsThaiToneMark(prev)) charge("kThaiOrder", kThaiOrder);
     }
-    if (IsThaiLeadingVowel(prev) && !IsThaiConsonant(cp)) mScore += kThaiOrder;
+    if (IsThaiLeadingVowel(prev) && !IsThaiConsonant(cp)) charge("kThaiOrder", kThaiOrder);
   }
 
   void endWord() {
     if (mInWord) {
-      if (!CompatibleScripts(mScripts)) mScore += kMixedScripts;
-      if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) mScore += kAllAccented;
-      if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) mScore += kLatinNoVowel;
-      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) mScore += kLoneConsonant;
-      if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) mScore += kHebrewFinalAtEnd;
-      if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) mScore += kHebrewMissingFinal;
-      if (mVowelScriptLetters >= 2 && !mWordHasVowel) mScore += kNoVowel;
+      if (!CompatibleScripts(mScripts)) charge("kMixedScripts", kMixedScripts);
+      if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) charge("kAllAccented", kAllAccented);
+      if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
+      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) charge("kLoneConsonant", kLoneConsonant);
+      if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
+      if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
+      if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
       // Thai spells most syllables with a vowel sign: about one letter in three is one.
       if (mThaiLetters > 3 + 3 * mThaiVowels) {
-        mScore += kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels);
+        charge("kThaiWithoutVowels", kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels));
       }
       const bool regularCase = mUpperInWord == 0 || mLowerInWord == 0 || (mFirstUpper && mUpperInWord == 1);
-      if (mCasedNonAscii && !regularCase) mScore += kIrregularCase;
-      if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) mScore += kThaiOrder;
+      if (mCasedNonAscii && !regularCase) charge("kIrregularCase", kIrregularCase);
+      if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) charge("kThaiOrder", kThaiOrder);
     }
     mInWord = false;
     mScripts = 0;
@@ -356,31 +347,44 @@ class Scorer {
   // best-fitting language lacks.
   float latinCoverage() const {
     int total = mLatinUnknown;
-    uint64_t used = 0;
+    uint64_t used[2] = {0, 0};
     for (int i = 0; i < kLatinLetterCount; ++i) {
       total += mLatinCounts[i];
-      if (mLatinCounts[i]) used |= uint64_t{1} << i;
+      if (mLatinCounts[i]) used[i / 64] |= uint64_t{1} << (i % 64);
     }
     if (total == 0) return 0.0f;
     int alphabetCount = 0;
-    const uint64_t* alphabets = LatinAlphabets(&alphabetCount);
+    const LatinMask* alphabets = LatinAlphabets(&alphabetCount);
     int best = 0;
     for (int a = 0; a < alphabetCount; ++a) {
-      uint64_t covered = alphabets[a] & used;
       int n = 0;
-      while (covered) {
-        const int i = __builtin_ctzll(covered);
-        n += mLatinCounts[i];
-        covered &= covered - 1;
+      for (int word = 0; word < 2; ++word) {
+        for (uint64_t covered = alphabets[a].bits[word] & used[word]; covered != 0; covered &= covered - 1) {
+          n += mLatinCounts[word * 64 + __builtin_ctzll(covered)];
+        }
       }
       if (n > best) best = n;
     }
     return kUncoveredLatin * static_cast<float>(total - best);
   }
 
+  void charge(const char* rule, float amount) {
+    mScore += amount;
+    if (mTrace == nullptr || amount == 0.0f) return;
+    for (Contribution& c : *mTrace) {
+      if (c.rule == rule) {
+        c.total += amount;
+        ++c.count;
+        return;
+      }
+    }
+    mTrace->push_back(Contribution{rule, amount, 1});
+  }
+
+  Trace* mTrace = nullptr;
   Family mFamily;
   HanLanguage mHanLanguage;
-  LatinGroup mLatinGroup;
+  LanguageMask mLatinLanguages;
   float mScore = 0.0f;
   bool mInWord = false;
   unsigned mScripts = 0;
@@ -412,64 +416,17 @@ class Scorer {
 
 }  // namespace
 
-float MaxGain(CodePage page, const DecodedChar& c) {
-  if (c.truncated) return 0.0f;
-  const CharInfo info = Classify(c.cp);
-  const float bytes = static_cast<float>(c.length);
-  switch (info.cls) {
-    case CharClass::kPunct:
-      return kPunctuation * bytes;
-    case CharClass::kSymbol:
-      return kSymbol * bytes;
-    case CharClass::kBad:
-      return kBad * bytes;
-    case CharClass::kLetter: {
-      const Family family = Info(page).family;
-      if (!IsNative(family, info.script)) return kForeignLetter * bytes;
-      const float quality = NativeQuality(family, HanLanguageOf(page), LatinGroupOf(page), c, info) * bytes;
-      // A final letter can end a word, which earns the word its bonus.
-      return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
-    }
-    default:  // spaces, ASCII, marks: nothing in their favour
-      return 0.0f;
-  }
-}
-
-float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
-
-Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor) {
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, Trace* trace) {
   Scorer scorer(page);
-  if (page == CodePage::kWindows1252) scorer.setDefault();  // DefaultPreference
-  const bool multiByte = Info(page).multiByte;
-  size_t left = highBytes;  // what the bound counts, not yet judged
-  if (multiByte) {
-    left = 0;
-    for (size_t v = 0; v < count; ++v) left += values[v].size;
-  }
-  const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
-  const float reserve = multiByte ? 0.0f : kHebrewFinalAtEnd;
+  scorer.trace(trace);
+  if (page == CodePage::kWindows1252) scorer.setDefault();
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
     while (size > 0) {
-      if (*p < 0x80) {
-        scorer.add(DecodedChar{*p, 1, Tier::kNone, true, false});
-        left -= multiByte ? 1 : 0;
-        ++p;
-        --size;
-        continue;
-      }
-      const DecodedChar c = DecodeChar(page, p, size);
+      const DecodedChar c = *p < 0x80 ? DecodedChar{*p, 1, Tier::kNone, true, false} : DecodeChar(page, p, size);
       if (!c.valid) return Judgement{false, 0.0f};
-      if (multiByte) {
-        left -= c.length;
-      } else {
-        left -= 1;  // one byte, above 0x7F
-      }
       scorer.add(c);
-      if (scorer.score() + static_cast<float>(left) * perByte + reserve < floor) {
-        return Judgement{false, 0.0f};
-      }
       p += c.length;
       size -= c.length;
     }
