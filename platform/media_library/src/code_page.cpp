@@ -221,6 +221,18 @@ Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
 
 }  // namespace
 
+bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]) {
+  const Table& ta = Tables()[static_cast<size_t>(a)];
+  const Table& tb = Tables()[static_cast<size_t>(b)];
+  for (unsigned word = 0; word < 2; ++word) {
+    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+      const unsigned i = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+      if (ta.high[i] != tb.high[i]) return false;
+    }
+  }
+  return true;
+}
+
 bool CanDecodeAlone(CodePage page, const uint64_t present[2]) {
   if (Info(page).multiByte) return true;  // decided by DecodeChar
   const Table& table = Tables()[static_cast<size_t>(page)];

@@ -70,6 +70,9 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size);
 // b - 0x80) has no character, so that the page is ruled out without decoding. Multi-byte pages: true.
 bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
 
+// True when two single-byte code pages map every byte marked in `present` alike.
+bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
+
 // Builds the single-byte tables if not yet done, and the double-byte rows of every lead byte marked
 // in `present` (bit b - 0x80 for byte b); thread-safe. DecodeChar may then be asked about any text
 // whose bytes above 0x7F are all marked.

@@ -1,5 +1,7 @@
 #include "encoding_choice.h"
 
+#include <limits>
+
 #include "common_characters.h"
 #include "letters.h"
 
@@ -89,6 +91,42 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   return best;
 }
 
+// The one shortcut: a single-byte page that reads the sample's bytes as an earlier page with the
+// same scoring data does (KOI8-U as KOI8-R, ISO-8859-2 as windows-1250, ISO-8859-7 as windows-1253
+// on most text) scores the same, and loses the tie; it is not judged. ExplainCodePage judges it,
+// and the accuracy benchmark checks that both choose alike.
+bool ReadsAsEarlierPage(CodePage page, const Sample& s) {
+  const CodePageInfo& info = Info(page);
+  if (info.multiByte) return false;
+  for (size_t e = 1; e < static_cast<size_t>(page); ++e) {  // windows-1252 alone has a preference
+    const CodePage earlier = static_cast<CodePage>(e);
+    const CodePageInfo& other = Info(earlier);
+    if (other.multiByte || other.family != info.family || LanguagesOf(earlier) != LanguagesOf(page)) continue;
+    if (SameSingleBytes(earlier, page, s.present)) return true;
+  }
+  return false;
+}
+
+// Steps 1-3 for one page: its verdict and whether it beats the best so far (a tie goes to the page
+// listed first). Without an explanation, judging stops once the page cannot reach the best score.
+bool JudgeAgainst(CodePage page, const Sample& s, bool found, CodePage best, float bestScore, float* score,
+                  PageVerdict* v) {
+  if (v == nullptr && ReadsAsEarlierPage(page, s)) return false;
+  const float floor = v == nullptr && found ? bestScore : -std::numeric_limits<float>::infinity();
+  const Judgement j = CanDecodeAlone(page, s.present)
+                          ? Judge(page, s.values, s.count, s.highBytes, floor, v ? &v->rules : nullptr)
+                          : Judgement{false, 0.0f, false};
+  if (v) {
+    v->page = page;
+    v->decodable = j.decodable;
+    v->score = j.score;
+    v->language = -1;
+  }
+  *score = j.score;
+  if (!j.decodable || j.beaten) return false;
+  return !found || j.score > bestScore || (j.score == bestScore && page < best);
+}
+
 CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) {
   Sample s;
   TakeSample(values, count, &s);
@@ -96,23 +134,23 @@ CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) 
   CodePage best = CodePage::kWindows1252;
   float bestScore = 0.0f;
   bool found = false;
-  for (size_t i = 0; i < kCodePageCount; ++i) {
-    const CodePage page = static_cast<CodePage>(i);
-    Trace* trace = explanation ? &explanation->pages[i].rules : nullptr;
-    const Judgement j = CanDecodeAlone(page, s.present) ? Judge(page, s.values, s.count, s.highBytes, trace)
-                                                         : Judgement{false, 0.0f};
-    if (explanation) {
-      PageVerdict& v = explanation->pages[i];
-      v.page = page;
-      v.decodable = j.decodable;
-      v.score = j.score;
-      v.language = -1;
-    }
-    if (!j.decodable) continue;
-    if (!found || j.score > bestScore) {  // a tie keeps the page listed first
-      best = page;
-      bestScore = j.score;
-      found = true;
+  // The order only decides how early readings stop, never the choice. Text mostly above ASCII is
+  // likely double-byte: the multi-byte pages first, whose score then stops the single-byte readings
+  // early; otherwise the single-byte pages first.
+  size_t total = 0;
+  for (size_t v = 0; v < s.count; ++v) total += s.values[v].size;
+  const bool multiByteFirst = 2 * s.highBytes >= total;
+  for (bool multiByte : {multiByteFirst, !multiByteFirst}) {
+    for (size_t i = 0; i < kCodePageCount; ++i) {
+      const CodePage page = static_cast<CodePage>(i);
+      if (Info(page).multiByte != multiByte) continue;
+      PageVerdict* v = explanation ? &explanation->pages[i] : nullptr;
+      float score = 0.0f;
+      if (JudgeAgainst(page, s, found, best, bestScore, &score, v)) {
+        best = page;
+        bestScore = score;
+        found = true;
+      }
     }
   }
   if (found && Info(best).family == Family::kLatin) best = ChooseLatinPage(s, explanation);

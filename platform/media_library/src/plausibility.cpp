@@ -199,6 +199,7 @@ class Scorer {
 
   void setDefault() { charge("kDefaultPreference", kDefaultPreference); }
   float score() const { return mScore; }
+  bool inWord() const { return mInWord; }
   void trace(Trace* trace) { mTrace = trace; }
 
  private:
@@ -410,29 +411,70 @@ class Scorer {
   bool mCasedNonAscii = false;
   int mThaiLetters = 0;
   int mThaiVowels = 0;
-  int mLatinCounts[kLatinLetterCount] = {};
+  uint16_t mLatinCounts[kLatinLetterCount] = {};
   int mLatinUnknown = 0;
 };
 
+// Between words, the bytes to pass over: up to the word before the next byte above 0x7F, or all.
+// A word of ASCII letters alone adds nothing to any reading's score (every rule needs a character
+// above ASCII) and ends, with the ASCII separator after it, where it began: outside a word.
+size_t AsciiWordsAhead(const uint8_t* p, size_t size) {
+  size_t high = 0;
+  while (high < size && p[high] < 0x80) ++high;
+  if (high == size) return size;
+  size_t start = high;
+  while (start > 0 && (((p[start - 1] | 0x20) >= 'a' && (p[start - 1] | 0x20) <= 'z'))) --start;
+  return start;
+}
+
 }  // namespace
 
-Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, Trace* trace) {
+// For stopping early: the most any character can add per byte it spans (a frequent letter), and per
+// byte above 0x7F of a single-byte reading (that, and half of a Hebrew final-letter word's bonus).
+// A double-byte character may end in an ASCII byte, so a multi-byte reading's bound counts every byte
+// still to come. Stopping needs the bound below the floor by more than float sums in another order
+// can differ.
+constexpr float kMaxGainPerByte = 1.0f;
+constexpr float kMaxGainPerHighByte = 1.0f + kHebrewFinalAtEnd;
+constexpr float kBoundSlack = 1e-3f;
+static_assert(kPunctuation <= kMaxGainPerByte, "no character gains more than a frequent letter");
+
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
+                Trace* trace) {
   Scorer scorer(page);
   scorer.trace(trace);
   if (page == CodePage::kWindows1252) scorer.setDefault();
+  const bool multiByte = Info(page).multiByte;
+  size_t left = highBytes;  // what the bound counts, not yet judged
+  if (multiByte) {
+    left = 0;
+    for (size_t v = 0; v < count; ++v) left += values[v].size;
+  }
+  const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
     while (size > 0) {
+      if (!scorer.inWord()) {
+        const size_t skip = AsciiWordsAhead(p, size);
+        p += skip;
+        size -= skip;
+        if (multiByte) left -= skip;
+        if (size == 0) break;
+      }
       const DecodedChar c = *p < 0x80 ? DecodedChar{*p, 1, Tier::kNone, true, false} : DecodeChar(page, p, size);
-      if (!c.valid) return Judgement{false, 0.0f};
+      if (!c.valid) return Judgement{false, 0.0f, false};
       scorer.add(c);
+      left -= multiByte ? c.length : (*p >= 0x80 ? 1 : 0);
+      if (*p >= 0x80 && scorer.score() + static_cast<float>(left) * perByte + kBoundSlack < floor) {
+        return Judgement{true, scorer.score(), true};
+      }
       p += c.length;
       size -= c.length;
     }
     scorer.endValue();
   }
-  return Judgement{true, scorer.finish(highBytes)};
+  return Judgement{true, scorer.finish(highBytes), false};
 }
 
 }  // namespace encoding

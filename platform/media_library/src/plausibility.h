@@ -18,6 +18,7 @@ struct ByteView {
 struct Judgement {
   bool decodable;  // every value decodes without error (a character cut at a value's end excepted)
   float score;     // higher is more plausible; comparable between code pages for one sample
+  bool beaten;     // judging stopped once the score could no longer reach the floor
 };
 
 // One rule's part in a score: its name (the weight's name in plausibility.cpp), what it added in all,
@@ -33,9 +34,11 @@ using Trace = std::vector<Contribution>;
 // weighted by how common they are, count for it; symbols, box drawing, control and private-use
 // characters, words mixing scripts, case changes inside a word, runs of accented letters and letter
 // sets no language uses count against it. `highBytes` is the number of bytes above 0x7F in the
-// values. With `trace`, every rule's part is recorded there. Needs EnsureTables() for the values'
-// bytes, EnsureLetterTables() and EnsureCommonCharacters().
-Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, Trace* trace = nullptr);
+// values. Judging stops early, with `beaten`, once the score can no longer reach `floor` (pass
+// -infinity to judge in full). With `trace`, every rule's part is recorded there. Needs
+// EnsureTables() for the values' bytes, EnsureLetterTables() and EnsureCommonCharacters().
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
+                Trace* trace = nullptr);
 
 }  // namespace encoding
 }  // namespace android
