@@ -17,6 +17,7 @@ constexpr float kBad = -3.0f;
 constexpr float kForeignLetter = -0.5f;  // a letter of a script the code page's language does not use
 constexpr float kStrayMark = -1.0f;
 constexpr float kHalfwidthKana = -0.2f;
+constexpr float kKanaInChinese = 0.7f;
 
 // Weights per event.
 constexpr float kMixedScripts = -2.0f;      // one word, two scripts
@@ -59,7 +60,8 @@ bool IsNative(Family family, Script script) {
     case Family::kHebrew: return script == Script::kHebrew;
     case Family::kArabic: return script == Script::kArabic;
     case Family::kThai: return script == Script::kThai;
-    case Family::kChinese: return script == Script::kHan;
+    // Chinese sites published Japanese tags in GBK: its kana (GB2312 rows 4 and 5) are text too.
+    case Family::kChinese: return script == Script::kHan || script == Script::kKana;
     case Family::kJapanese:
       return script == Script::kHan || script == Script::kKana || script == Script::kHalfwidthKana;
     case Family::kKorean: return script == Script::kHangul || script == Script::kHan;
@@ -128,13 +130,13 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
     case Script::kHangul:
       if (IsCommonHangul(c.cp)) return 1.0f;
       return c.tier == Tier::kFirst ? 0.6f : 0.0f;
-    case Script::kKana:
+    case Script::kKana: {
       // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-      if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
-          c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
-        return 0.3f;
-      }
-      return 1.0f;
+      const bool rare = c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
+                        c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA);
+      // Kana in a Chinese page: Japanese text, less common there than in the Japanese pages.
+      return (rare ? 0.3f : 1.0f) * (family == Family::kChinese ? kKanaInChinese : 1.0f);
+    }
     case Script::kHalfwidthKana:
       return kHalfwidthKana;
     default:
@@ -197,6 +199,8 @@ class Scorer {
     return mScore;
   }
 
+  // Kana in a Chinese page's reading make it Japanese text: its kanji are judged as Japanese.
+  void japaneseText() { mHanLanguage = HanLanguage::kJapanese; }
   void setDefault() { charge("kDefaultPreference", kDefaultPreference); }
   float score() const { return mScore; }
   bool inWord() const { return mInWord; }
@@ -429,6 +433,22 @@ size_t AsciiWordsAhead(const uint8_t* p, size_t size) {
 
 }  // namespace
 
+bool HasKana(CodePage page, const ByteView* values, size_t count) {
+  for (size_t v = 0; v < count; ++v) {
+    for (size_t i = 0; i < values[v].size;) {
+      if (values[v].data[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const DecodedChar c = DecodeChar(page, values[v].data + i, values[v].size - i);
+      if (!c.valid) return false;
+      if (!c.truncated && Classify(c.cp).script == Script::kKana) return true;
+      i += c.length;
+    }
+  }
+  return false;
+}
+
 // For stopping early: the most any character can add per byte it spans (a frequent letter), and per
 // byte above 0x7F of a single-byte reading (that, and half of a Hebrew final-letter word's bonus).
 // A double-byte character may end in an ASCII byte, so a multi-byte reading's bound counts every byte
@@ -451,6 +471,7 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
     for (size_t v = 0; v < count; ++v) left += values[v].size;
   }
   const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
+  if (Info(page).family == Family::kChinese && HasKana(page, values, count)) scorer.japaneseText();
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
