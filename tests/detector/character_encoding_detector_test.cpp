@@ -12,6 +12,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include "code_page.h"
+#include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "common_characters.h"
 #include "icu_usage.h"
@@ -108,6 +109,20 @@ const TagCase kPolicyCases[] = {
     {"two accented letters stay Latin", {"Caf\xE9 del Mar", "\xC9t\xE9"}, {u8"Café del Mar", u8"Été"}},
     {"ASCII artist, GBK title", {"Jay Chou", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {"Jay Chou", u8"七里香"}},
     {"UTF-8 value beside legacy values", {u8"周杰伦", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"周杰伦", u8"七里香"}},
+    // GBK whose bytes happen to be UTF-8 ("лл") is converted with the tag's other GBK values; the same
+    // bytes in a tag of UTF-8 alone stay as they are.
+    {"GBK that is valid UTF-8, beside GBK", {"\xD0\xBB\xD0\xBB", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"谢谢", u8"七里香"}},
+    {"UTF-8 Latin name beside GBK", {u8"Björk", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"Björk", u8"七里香"}},
+    {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
+    // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
+    // letter of another language: ø/ř, œ/ś, ê/ę.
+    {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
+    {"windows-1252 œ", {"C\x9Cur de pirate"}, {u8"Cœur de pirate"}},
+    {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
+    // Other Latin pages win on letters windows-1252's languages do not explain.
+    {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
+    {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
+    {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",
@@ -119,6 +134,24 @@ TEST(CharacterEncodingDetector, ConvertsEachTagWithOneCodePage) {
   for (const TagCase& c : kPolicyCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Convert(c.bytes), c.expected);
+  }
+}
+
+// The explanation judges every candidate in full and reaches the detector's choice.
+TEST(EncodingChoice, ExplanationCoversEveryPageAndAgreesWithTheChoice) {
+  using namespace android::encoding;
+  for (const TagCase& c : kPolicyCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ByteView> legacy;
+    for (const std::string& v : c.bytes) {
+      if (!IsUtf8(v)) legacy.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+    }
+    if (legacy.empty()) continue;
+    Explanation explanation;
+    EXPECT_EQ(ExplainCodePage(legacy.data(), legacy.size(), &explanation), ChooseCodePage(legacy.data(), legacy.size()));
+    ASSERT_EQ(explanation.pages.size(), kCodePageCount);
+    for (size_t i = 0; i < kCodePageCount; ++i) EXPECT_EQ(explanation.pages[i].page, static_cast<CodePage>(i));
+    EXPECT_TRUE(explanation.pages[static_cast<size_t>(explanation.chosen)].decodable);
   }
 }
 

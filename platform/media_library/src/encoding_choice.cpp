@@ -17,6 +17,13 @@ constexpr size_t kMaxSampleBytes = 4096;
 // step 4: the burden of proof lies on leaving the most common legacy page.
 constexpr int kLeaveWindows1252 = 10;
 
+// How much more plausible a well-formed UTF-8 value of a legacy tag must read as legacy text than as
+// UTF-8 to be converted with the tag's other values.
+constexpr float kLegacyOverUtf8 = 1.0f;
+// A UTF-8 reading in another script than the one the tag's legacy values are read in is less
+// plausible: tags are mostly in one language.
+constexpr float kOtherScriptInTag = -1.0f;
+
 static_assert(CodePage::kWindows1252 == CodePage{0}, "windows-1252 wins ties: it is listed first");
 
 // The sample: the values cut to kMaxSampleBytes in all (a character cut there counts as cut).
@@ -161,6 +168,27 @@ CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) 
 }  // namespace
 
 CodePage ChooseCodePage(const ByteView* values, size_t count) { return Choose(values, count, nullptr); }
+
+CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const ByteView* utf8, size_t utf8Count,
+                              bool* join) {
+  for (size_t i = 0; i < utf8Count; ++i) join[i] = false;
+  if (utf8Count == 0) return ChooseCodePage(legacy, legacyCount);
+  std::vector<ByteView> all(legacy, legacy + legacyCount);
+  all.insert(all.end(), utf8, utf8 + utf8Count);
+  const CodePage together = ChooseCodePage(all.data(), all.size());  // builds the tables all need
+  all.resize(legacyCount);
+  for (size_t i = 0; i < utf8Count; ++i) {
+    size_t highBytes = 0;
+    for (size_t k = 0; k < utf8[i].size; ++k) highBytes += utf8[i].data[k] >= 0x80 ? 1 : 0;
+    const Judgement j = Judge(together, &utf8[i], 1, highBytes, -std::numeric_limits<float>::infinity());
+    Family family = Family::kLatin;
+    float asUtf8 = JudgeUtf8(utf8[i].data, utf8[i].size, &family);
+    if (family != Info(together).family) asUtf8 += kOtherScriptInTag;
+    join[i] = j.decodable && j.score > asUtf8 + kLegacyOverUtf8;
+    if (join[i]) all.push_back(utf8[i]);
+  }
+  return ChooseCodePage(all.data(), all.size());
+}
 
 CodePage ExplainCodePage(const ByteView* values, size_t count, Explanation* explanation) {
   return Choose(values, count, explanation);

@@ -12,7 +12,9 @@
 //     letter-pair statistics of their languages (letters.h). windows-1252 keeps the choice unless
 //     another page's reading is clearly better explained by its languages than windows-1252's
 //     reading is by Western European languages.
-// With no candidate left, windows-1252.
+// With no candidate left, windows-1252. A value of the tag that is well-formed UTF-8 but reads
+// clearly better as legacy text of the chosen page than as UTF-8 is taken as legacy text
+// (ChooseCodePageForTag); a tag of ASCII and UTF-8 alone is never judged.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,14 @@ namespace encoding {
 // Returns the code page chosen for all `values` together. Only the first few kilobytes of the
 // values are judged.
 CodePage ChooseCodePage(const ByteView* values, size_t count);
+
+// ChooseCodePage for a tag whose run holds, beside the legacy values, values that are well-formed
+// UTF-8 with a byte above 0x7F. Such a value may be legacy text whose bytes happen to form UTF-8 (a
+// short GBK name): it is judged with the legacy values, and `join[i]` set for each that reads
+// clearly more plausibly in the page chosen for them than as UTF-8. The page returned is chosen for
+// the legacy values and the joined ones together.
+CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const ByteView* utf8, size_t utf8Count,
+                              bool* join);
 
 // How one candidate fared.
 struct PageVerdict {

@@ -1,6 +1,9 @@
 #include "plausibility.h"
 
 #include <array>
+#include <limits>
+
+#include "utils/unicode.h"
 
 #include "common_characters.h"
 #include "letters.h"
@@ -496,6 +499,38 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
     scorer.endValue();
   }
   return Judgement{true, scorer.finish(highBytes), false};
+}
+
+float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
+  // One page per script family stands for it: the reading of the text's characters as the text of
+  // that family's languages.
+  static constexpr CodePage kFamilyPages[] = {
+      CodePage::kWindows1252, CodePage::kWindows1251, CodePage::kWindows1253, CodePage::kWindows1255,
+      CodePage::kWindows1256, CodePage::kWindows874,  CodePage::kGb18030,     CodePage::kBig5,
+      CodePage::kShiftJis,    CodePage::kEucKr};
+  float best = -std::numeric_limits<float>::infinity();
+  for (CodePage page : kFamilyPages) {
+    Scorer scorer(page);
+    size_t highBytes = 0;
+    for (size_t i = 0; i < size;) {
+      const size_t n = data[i] < 0x80 ? 1 : Utf8SequenceLength(data + i, size - i);
+      if (n == 0) return best;  // not UTF-8: no reading
+      char32_t cp = data[i];
+      if (n > 1) {
+        cp = data[i] & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (data[i + k] & 0x3F);
+        highBytes += n;
+      }
+      scorer.add(DecodedChar{cp > 0xFFFF ? char32_t{0xFFFF} : cp, static_cast<uint8_t>(n), Tier::kNone, true, false});
+      i += n;
+    }
+    const float score = scorer.finish(highBytes);
+    if (score > best) {
+      best = score;
+      *family = Info(page).family;
+    }
+  }
+  return best;
 }
 
 }  // namespace encoding

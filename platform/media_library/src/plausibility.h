@@ -40,5 +40,10 @@ using Trace = std::vector<Contribution>;
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
                 Trace* trace = nullptr);
 
+// The plausibility of well-formed UTF-8 text read as UTF-8: the best score Judge's rules give its
+// characters as the text of any one script family, which is written to `family`. Comparable with
+// Judge's scores for the same bytes.
+float JudgeUtf8(const uint8_t* data, size_t size, Family* family);
+
 }  // namespace encoding
 }  // namespace android
