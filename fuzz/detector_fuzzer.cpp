@@ -1,7 +1,7 @@
 // The encoding detector over arbitrary values: the input is split at NUL bytes into values, added in
 // two runs (the second after the first has been converted), and every value handed out must be
-// well-formed UTF-8, no shorter than its input in characters, and unchanged when it was already
-// UTF-8; values of the first run must not change in the second.
+// well-formed UTF-8 and no shorter than its input in characters; ASCII stays as it is, and so does
+// UTF-8 in a run without legacy values; values of the first run must not change in the second.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +39,16 @@ long CountUtf8(const char* s) {
   return count;
 }
 
+bool IsAscii(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// `legacyRun[i]`: value i was converted in a run that held a value that is not UTF-8.
 void Check(const android::CharacterEncodingDetector& detector, const std::vector<std::string>& inputs,
-           std::vector<std::string>* outputs) {
+           const std::vector<bool>& legacyRun, std::vector<std::string>* outputs) {
   if (detector.size() != inputs.size()) abort();
   for (size_t i = 0; i < inputs.size(); ++i) {
     const char* key = nullptr;
@@ -49,7 +57,8 @@ void Check(const android::CharacterEncodingDetector& detector, const std::vector
     const long chars = CountUtf8(value);
     if (chars < 0) abort();
     const long inputChars = CountUtf8(inputs[i].c_str());
-    if (inputChars >= 0 && inputs[i] != value) abort();  // UTF-8 and ASCII stay as they are
+    const bool kept = IsAscii(inputs[i]) || (inputChars >= 0 && !legacyRun[i]);
+    if (kept && inputs[i] != value) abort();  // ASCII, and UTF-8 beside no legacy value, stay as they are
     // Each character takes at most four bytes of input: converting never drops text.
     if (inputChars < 0 && static_cast<size_t>(chars) * 4 < inputs[i].size()) abort();
     if (i < outputs->size()) {
@@ -85,17 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> outputs;
   // The first half of the values in one run, the rest in a second.
   const size_t half = values.size() / 2;
+  std::vector<bool> legacyRun(values.size(), false);
+  for (size_t run = 0; run < 2; ++run) {
+    const size_t begin = run == 0 ? 0 : half, end = run == 0 ? half : values.size();
+    bool legacy = false;
+    for (size_t i = begin; i < end; ++i) legacy = legacy || CountUtf8(values[i].c_str()) < 0;
+    for (size_t i = begin; i < end; ++i) legacyRun[i] = legacy;
+  }
   for (size_t i = 0; i < values.size(); ++i) {
     if (i == half) {
       detector.detectAndConvert();
-      Check(detector, added, &outputs);
+      Check(detector, added, legacyRun, &outputs);
     }
     detector.addTag(kKeys[i % 4], values[i].c_str());
     added.push_back(values[i]);
   }
   detector.detectAndConvert();
-  Check(detector, added, &outputs);
+  Check(detector, added, legacyRun, &outputs);
   detector.detectAndConvert();
-  Check(detector, added, &outputs);
+  Check(detector, added, legacyRun, &outputs);
   return 0;
 }

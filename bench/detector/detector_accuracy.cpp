@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
 #include "id3p_unicode/unicode.h"
@@ -377,7 +378,17 @@ int main(int argc, char** argv) {
   Score overall[2], cuts[2], whole[2], western[2];
   std::vector<std::string> failures;
   std::set<std::string> devMisses;
+  int shortcutChanges = 0;  // samples where the detector's shortcut changes the choice
   for (const Sample& s : samples) {
+    std::vector<android::encoding::ByteView> legacy;
+    for (const std::string& b : s.bytes) {
+      if (!IsUtf8(b)) legacy.push_back({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+    }
+    android::encoding::Explanation explanation;
+    if (android::encoding::ChooseCodePage(legacy.data(), legacy.size()) !=
+        android::encoding::ExplainCodePage(legacy.data(), legacy.size(), &explanation)) {
+      ++shortcutChanges;
+    }
     const std::vector<std::string> got[3] = {RunDetector(s), RunIcuDetector(s), RunWindows1252(s)};
     const int h = s.heldOut ? 1 : 0;
     Score* rows[] = {&overall[h], s.cut ? &cuts[h] : &whole[h], s.cut ? nullptr : &byPage[h][s.row],
@@ -463,7 +474,8 @@ int main(int argc, char** argv) {
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
   ucsdet_close(gIcuDetector);
 
-  int status = utf8Calls == 0 ? 0 : 1;
+  printf("Samples whose choice the shortcut changes: %d\n", shortcutChanges);
+  int status = utf8Calls == 0 && shortcutChanges == 0 ? 0 : 1;
   if (!gatePath.empty()) {
     // The gate: every development miss must be on the accepted list; a fixed one is only reported.
     bool ok = false;

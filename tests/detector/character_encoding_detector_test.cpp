@@ -12,6 +12,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include "code_page.h"
+#include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "common_characters.h"
 #include "icu_usage.h"
@@ -108,6 +109,20 @@ const TagCase kPolicyCases[] = {
     {"two accented letters stay Latin", {"Caf\xE9 del Mar", "\xC9t\xE9"}, {u8"Café del Mar", u8"Été"}},
     {"ASCII artist, GBK title", {"Jay Chou", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {"Jay Chou", u8"七里香"}},
     {"UTF-8 value beside legacy values", {u8"周杰伦", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"周杰伦", u8"七里香"}},
+    // GBK whose bytes happen to be UTF-8 ("лл") is converted with the tag's other GBK values; the same
+    // bytes in a tag of UTF-8 alone stay as they are.
+    {"GBK that is valid UTF-8, beside GBK", {"\xD0\xBB\xD0\xBB", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"谢谢", u8"七里香"}},
+    {"UTF-8 Latin name beside GBK", {u8"Björk", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"Björk", u8"七里香"}},
+    {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
+    // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
+    // letter of another language: ø/ř, œ/ś, ê/ę.
+    {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
+    {"windows-1252 œ", {"C\x9Cur de pirate"}, {u8"Cœur de pirate"}},
+    {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
+    // Other Latin pages win on letters windows-1252's languages do not explain.
+    {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
+    {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
+    {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",
@@ -119,6 +134,24 @@ TEST(CharacterEncodingDetector, ConvertsEachTagWithOneCodePage) {
   for (const TagCase& c : kPolicyCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Convert(c.bytes), c.expected);
+  }
+}
+
+// The explanation judges every candidate in full and reaches the detector's choice.
+TEST(EncodingChoice, ExplanationCoversEveryPageAndAgreesWithTheChoice) {
+  using namespace android::encoding;
+  for (const TagCase& c : kPolicyCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ByteView> legacy;
+    for (const std::string& v : c.bytes) {
+      if (!IsUtf8(v)) legacy.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+    }
+    if (legacy.empty()) continue;
+    Explanation explanation;
+    EXPECT_EQ(ExplainCodePage(legacy.data(), legacy.size(), &explanation), ChooseCodePage(legacy.data(), legacy.size()));
+    ASSERT_EQ(explanation.pages.size(), kCodePageCount);
+    for (size_t i = 0; i < kCodePageCount; ++i) EXPECT_EQ(explanation.pages[i].page, static_cast<CodePage>(i));
+    EXPECT_TRUE(explanation.pages[static_cast<size_t>(explanation.chosen)].decodable);
   }
 }
 
@@ -267,107 +300,6 @@ TEST(CharacterEncodingDetector, WarmLegacyRunsConvertFromTheTables) {
 
 namespace {
 
-// A sample of legacy values as Judge takes it: their views, the bytes above 0x7F that occur in them
-// and how many there are. Making one builds the decoding tables it needs; the values must outlive it.
-struct JudgedSample {
-  explicit JudgedSample(const std::vector<std::string>& values) {
-    using namespace android::encoding;
-    for (const std::string& v : values) {
-      views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
-      for (unsigned char b : v) {
-        if (b < 0x80) continue;
-        present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
-        ++highBytes;
-      }
-    }
-    EnsureLetterTables();
-    EnsureCommonCharacters();
-    EnsureTables(present);
-  }
-  android::encoding::Judgement judge(android::encoding::CodePage page, float floor) const {
-    return android::encoding::Judge(page, views.data(), views.size(), highBytes, floor);
-  }
-
-  std::vector<android::encoding::ByteView> views;
-  uint64_t present[2] = {0, 0};
-  size_t highBytes = 0;
-};
-
-// The detector skips a single-byte reading when the best its characters can score loses already;
-// that is sound only while no rule of the judgement adds more than MaxGain says.
-TEST(Plausibility, NoSingleByteReadingScoresAboveItsCharactersBest) {
-  using namespace android::encoding;
-  std::vector<std::vector<std::string>> samples;
-  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
-  std::mt19937 random(7);
-  for (int n = 0; n < 200; ++n) {
-    std::vector<std::string> values(1 + random() % 3);
-    for (std::string& v : values) {
-      const size_t length = random() % 24;
-      for (size_t i = 0; i < length; ++i) {
-        // Mostly letters and spaces, so that words form, with bytes of every kind among them.
-        const unsigned r = random() % 4;
-        v.push_back(static_cast<char>(r == 0 ? ' ' : r == 1 ? 'a' + random() % 26 : 0x80 + random() % 128));
-      }
-    }
-    samples.push_back(values);
-  }
-  int judged = 0;
-  for (const std::vector<std::string>& values : samples) {
-    const JudgedSample sample(values);
-    for (size_t p = 0; p < kCodePageCount; ++p) {
-      const CodePage page = static_cast<CodePage>(p);
-      if (Info(page).multiByte || !CanDecodeAlone(page, sample.present)) continue;
-      float bound = DefaultPreference(page);
-      for (const ByteView& v : sample.views) {
-        for (size_t i = 0; i < v.size; ++i) bound += MaxGain(page, DecodeChar(page, v.data + i, 1));
-      }
-      const Judgement j = sample.judge(page, -1e30f);
-      ASSERT_TRUE(j.decodable);
-      EXPECT_LE(j.score, bound + 1e-3f) << Info(page).label << " on sample " << judged;
-      ++judged;
-    }
-  }
-  EXPECT_GT(judged, 1000);
-}
-
-// Judging stops early once a reading can no longer reach the best score so far; that must never turn
-// away a reading that would have reached it. Double-byte characters whose second byte is ASCII are
-// the case to watch: much of the gain of a character can lie in a byte below 0x80.
-TEST(Plausibility, StoppingEarlyNeverTurnsAwayAReadingThatReachesTheFloor) {
-  using namespace android::encoding;
-  std::vector<std::vector<std::string>> samples;
-  for (const TagCase& c : kPolicyCases) samples.push_back(c.bytes);
-  std::mt19937 random(5);
-  for (int n = 0; n < 300; ++n) {
-    std::string v;
-    const size_t chars = 1 + random() % 12;
-    for (size_t i = 0; i < chars; ++i) {
-      v.push_back(static_cast<char>(0x81 + random() % 126));                      // a lead byte
-      if (random() % 2) v.push_back(static_cast<char>(0x40 + random() % 0x3F));   // an ASCII trail
-      else v.push_back(static_cast<char>(0x80 + random() % 127));
-    }
-    samples.push_back({v});
-  }
-  int checked = 0;
-  for (const std::vector<std::string>& values : samples) {
-    const JudgedSample sample(values);
-    for (size_t p = 0; p < kCodePageCount; ++p) {
-      const CodePage page = static_cast<CodePage>(p);
-      if (!CanDecodeAlone(page, sample.present)) continue;
-      const Judgement full = sample.judge(page, -1e30f);
-      if (!full.decodable) continue;
-      EXPECT_TRUE(sample.judge(page, full.score - 1e-3f).decodable) << Info(page).label << " on sample " << checked;
-      ++checked;
-    }
-  }
-  EXPECT_GT(checked, 300);
-}
-
-}  // namespace
-
-namespace {
-
 // ICU's own conversion, each undecodable sequence one U+FFFD: what the converter must give.
 void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                      UConverterCallbackReason reason, UErrorCode* error) {
@@ -395,8 +327,6 @@ std::string IcuToUtf8(const char* icuName, const std::string& bytes) {
   return out;
 }
 
-// The converter takes most text from its tables and the rest from ICU: either way the result is
-// ICU's, byte for byte, for text of the code page and for any bytes at all.
 TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
   using namespace android::encoding;
   std::mt19937 random(11);

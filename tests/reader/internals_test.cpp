@@ -10,7 +10,7 @@
 #include "tag_builder.h"
 #include "tag_header.h"
 #include "text_decoding.h"
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 #include "unsync.h"
 
 namespace id3test {

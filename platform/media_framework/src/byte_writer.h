@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>  // memcpy
 
-#include "utils/unicode.h"
+#include "id3p_unicode/unicode.h"
 
 namespace android {
 namespace id3 {

@@ -1,7 +1,8 @@
 // Pairs are kept in order and their text in an arena of blocks that never move, so a pair costs no
 // allocation of its own in the common case and handed-out text stays put. A run converts the pairs
-// added since the previous run: ASCII and UTF-8 values stay as they are without touching ICU; the
-// rest are judged together and converted with the one code page chosen for them.
+// added since the previous run: a run of ASCII and UTF-8 values alone stays as it is without touching
+// ICU; otherwise the legacy values are judged together, with any UTF-8 value that reads as legacy
+// text of the same page, and converted with the one code page chosen for them.
 #include "media_library/character_encoding_detector.h"
 
 #include <cstring>  // memcpy, strlen
@@ -64,7 +65,8 @@ void CharacterEncodingDetector::detectAndConvert() {
   const size_t first = mConverted;
   mConverted = mCount;
 
-  // The legacy values of this run, and the pair of each: on the stack for a tag's worth of pairs.
+  // The values of this run that are not ASCII, legacy ones first and well-formed UTF-8 ones after,
+  // and the pair of each: on the stack for a tag's worth of pairs.
   const size_t candidates = mCount - first;
   const bool onHeap = candidates > kInlinePairs;
   encoding::ByteView viewsOnStack[kInlinePairs];
@@ -72,24 +74,34 @@ void CharacterEncodingDetector::detectAndConvert() {
   std::vector<encoding::ByteView> viewsOnHeap(onHeap ? candidates : 0);
   std::vector<size_t> pairsOnHeap(onHeap ? candidates : 0);
   encoding::ByteView* views = onHeap ? viewsOnHeap.data() : viewsOnStack;
-  size_t* legacyPairs = onHeap ? pairsOnHeap.data() : pairsOnStack;
-  size_t count = 0;
+  size_t* valuePairs = onHeap ? pairsOnHeap.data() : pairsOnStack;
+  size_t legacy = 0;
+  size_t utf8 = candidates;  // UTF-8 values fill the arrays from the end
   for (size_t i = first; i < mCount; ++i) {
     const Pair& p = pair(i);
     const auto* data = reinterpret_cast<const uint8_t*>(p.value);
-    if (IsWellFormedUtf8(data, p.size)) continue;
-    views[count] = encoding::ByteView{data, p.size};
-    legacyPairs[count++] = i;
+    const bool wellFormed = IsWellFormedUtf8(data, p.size);
+    if (wellFormed && Utf8SkipAscii(data, p.size, 0) == p.size) continue;  // ASCII
+    const size_t slot = wellFormed ? --utf8 : legacy++;
+    views[slot] = encoding::ByteView{data, p.size};
+    valuePairs[slot] = i;
   }
-  if (count == 0) return;
+  if (legacy == 0) return;  // ASCII and UTF-8 alone: nothing to judge
 
-  const encoding::CodePage page = encoding::ChooseCodePage(views, count);
+  const size_t utf8Count = candidates - utf8;
+  bool joinOnStack[kInlinePairs];
+  std::unique_ptr<bool[]> joinOnHeap(onHeap ? new bool[candidates] : nullptr);
+  bool* join = onHeap ? joinOnHeap.get() : joinOnStack;
+  const encoding::CodePage page =
+      encoding::ChooseCodePageForTag(views, legacy, views + utf8, utf8Count, join);
   encoding::LegacyConverter converter(page);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < candidates; ++i) {
+    const bool isLegacy = i < legacy;
+    if (!isLegacy && (i < utf8 || !join[i - utf8])) continue;
     char* out = mArena.allocate(encoding::LegacyConverter::MaxOutput(views[i].size) + 1);
     const size_t n = converter.convert(views[i].data, views[i].size, out);
     out[n] = '\0';
-    Pair& converted = pair(legacyPairs[i]);
+    Pair& converted = pair(valuePairs[i]);
     converted.value = out;
     converted.size = n;
   }

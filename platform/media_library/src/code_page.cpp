@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "icu_usage.h"
+#include "letters.h"
 #include "id3p_unicode/unicode.h"
 
 namespace android {
@@ -17,23 +18,24 @@ namespace encoding {
 namespace {
 
 constexpr CodePageInfo kInfo[kCodePageCount] = {
-    {"windows-1252", "windows-1252", Family::kLatin, false},
-    {"windows-1250", "windows-1250", Family::kLatin, false},
-    {"ISO-8859-2", "ISO-8859-2", Family::kLatin, false},
-    {"windows-1254", "windows-1254", Family::kLatin, false},
-    {"windows-1251", "windows-1251", Family::kCyrillic, false},
-    {"KOI8-R", "KOI8-R", Family::kCyrillic, false},
-    {"KOI8-U", "KOI8-U", Family::kCyrillic, false},
-    {"windows-1253", "windows-1253", Family::kGreek, false},
-    {"ISO-8859-7", "ISO-8859-7", Family::kGreek, false},
-    {"windows-1255", "windows-1255", Family::kHebrew, false},
-    {"windows-1256", "windows-1256", Family::kArabic, false},
-    {"windows-874", "windows-874", Family::kThai, false},
-    {"gb18030", "GB18030", Family::kChinese, true},
-    {"windows-950", "Big5", Family::kChinese, true},
-    {"windows-31j", "Shift_JIS", Family::kJapanese, true},
-    {"EUC-JP", "EUC-JP", Family::kJapanese, true},
-    {"windows-949", "EUC-KR", Family::kKorean, true},
+    {"windows-1252", "windows-1252", Family::kLatin, false, "de fr es pt it ca nl sv da no is en"},
+    {"windows-1250", "windows-1250", Family::kLatin, false, "pl cs sk hu hr sl ro"},
+    {"ISO-8859-2", "ISO-8859-2", Family::kLatin, false, "pl cs sk hu hr sl ro"},
+    {"windows-1254", "windows-1254", Family::kLatin, false, "tr"},
+    {"windows-1257", "windows-1257", Family::kLatin, false, "lt lv et"},
+    {"windows-1251", "windows-1251", Family::kCyrillic, false, ""},
+    {"KOI8-R", "KOI8-R", Family::kCyrillic, false, ""},
+    {"KOI8-U", "KOI8-U", Family::kCyrillic, false, ""},
+    {"windows-1253", "windows-1253", Family::kGreek, false, ""},
+    {"ISO-8859-7", "ISO-8859-7", Family::kGreek, false, ""},
+    {"windows-1255", "windows-1255", Family::kHebrew, false, ""},
+    {"windows-1256", "windows-1256", Family::kArabic, false, ""},
+    {"windows-874", "windows-874", Family::kThai, false, ""},
+    {"gb18030", "GB18030", Family::kChinese, true, ""},
+    {"windows-950", "Big5", Family::kChinese, true, ""},
+    {"windows-31j", "Shift_JIS", Family::kJapanese, true, ""},
+    {"EUC-JP", "EUC-JP", Family::kJapanese, true, ""},
+    {"windows-949", "EUC-KR", Family::kKorean, true, ""},
 };
 
 // Table entries: a BMP code point; 0 for "no character" (NUL never occurs inside a value);
@@ -220,7 +222,6 @@ Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
 }  // namespace
 
 bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]) {
-  if (Info(a).multiByte || Info(b).multiByte) return false;
   const Table& ta = Tables()[static_cast<size_t>(a)];
   const Table& tb = Tables()[static_cast<size_t>(b)];
   for (unsigned word = 0; word < 2; ++word) {
@@ -252,6 +253,15 @@ bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= hig
 }  // namespace
 
 const CodePageInfo& Info(CodePage page) { return kInfo[static_cast<size_t>(page)]; }
+
+uint32_t LanguagesOf(CodePage page) {
+  static const auto kMasks = [] {
+    std::array<uint32_t, kCodePageCount> masks{};
+    for (size_t i = 0; i < kCodePageCount; ++i) masks[i] = LatinLanguages(kInfo[i].languages);
+    return masks;
+  }();
+  return kMasks[static_cast<size_t>(page)];
+}
 
 namespace {
 

@@ -15,6 +15,7 @@ enum class CodePage : uint8_t {
   kWindows1250,
   kIso8859_2,
   kWindows1254,
+  kWindows1257,
   kWindows1251,
   kKoi8R,
   kKoi8U,
@@ -29,7 +30,7 @@ enum class CodePage : uint8_t {
   kEucJp,
   kEucKr,
 };
-constexpr size_t kCodePageCount = 17;
+constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucKr) + 1;
 
 // The language family whose text a code page carries; it decides which scripts are native.
 enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };
@@ -39,9 +40,13 @@ struct CodePageInfo {
   const char* label;    // short name for logs and the benchmark
   Family family;
   bool multiByte;
+  const char* languages;  // Latin pages: the languages written in it (ISO 639-1, space-separated)
 };
 
 const CodePageInfo& Info(CodePage page);
+
+// The languages of a Latin page, as a mask of the letter statistics' languages (letters.h).
+uint32_t LanguagesOf(CodePage page);
 
 // Position of a double-byte character in its code page's own layout, which is ordered by frequency:
 // GB2312 level 1 / level 2, Big5's frequent / less frequent block, JIS level 1 / level 2,

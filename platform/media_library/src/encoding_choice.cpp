@@ -1,128 +1,197 @@
 #include "encoding_choice.h"
 
-#include <vector>
+#include <limits>
 
 #include "common_characters.h"
 #include "letters.h"
 
 namespace android {
 namespace encoding {
-
 namespace {
 
 // Judging more text than this changes no choice but costs time: a long value (a frame can hold
 // megabytes) is judged on its start, and values past the budget are not judged at all.
 constexpr size_t kMaxSampleBytes = 4096;
 
-// The most each byte 0x80..0xFF can add to the score of each single-byte code page (MaxGain of the
-// character it stands for; 0 for the multi-byte pages). Byte-major, so that the bounds of all pages
-// grow together, a vector of them per byte. Built once, with the tables it reads.
-struct SingleByteGains {
-  float gain[128][kCodePageCount];
+// Letter-pair evidence, in half bits, that another Latin page must have over windows-1252 to win
+// step 4: the burden of proof lies on leaving the most common legacy page.
+constexpr int kLeaveWindows1252 = 10;
+
+// How much more plausible a well-formed UTF-8 value of a legacy tag must read as legacy text than as
+// UTF-8 to be converted with the tag's other values.
+constexpr float kLegacyOverUtf8 = 1.0f;
+// A UTF-8 reading in another script than the one the tag's legacy values are read in is less
+// plausible: tags are mostly in one language.
+constexpr float kOtherScriptInTag = -1.0f;
+
+static_assert(CodePage::kWindows1252 == CodePage{0}, "windows-1252 wins ties: it is listed first");
+
+// The sample: the values cut to kMaxSampleBytes in all (a character cut there counts as cut).
+struct Sample {
+  const ByteView* values;
+  size_t count;
+  std::vector<ByteView> cut;
+  uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur, bit b - 0x80
+  size_t highBytes = 0;
 };
 
-SingleByteGains BuildGains() {
-  SingleByteGains gains{};
-  const uint64_t noLeads[2] = {0, 0};  // the single-byte tables are all it reads
-  EnsureTables(noLeads);
-  EnsureLetterTables();  // MaxGain classifies the characters
-  EnsureCommonCharacters();
-  for (size_t i = 0; i < kCodePageCount; ++i) {
-    const CodePage page = static_cast<CodePage>(i);
-    if (Info(page).multiByte) continue;
-    for (unsigned b = 0x80; b <= 0xFF; ++b) {
-      const uint8_t byte = static_cast<uint8_t>(b);
-      const DecodedChar c = DecodeChar(page, &byte, 1);
-      gains.gain[b - 0x80][i] = c.valid ? MaxGain(page, c) : 0.0f;
-    }
-  }
-  return gains;
-}
-
-const SingleByteGains& Gains() {
-  static const SingleByteGains kGains = BuildGains();
-  return kGains;
-}
-
-// The highest score Judge can give each single-byte page for a sample with count[b - 0x80] bytes b.
-void SingleByteBounds(const uint64_t present[2], const uint32_t count[128], float bounds[kCodePageCount]) {
-  const SingleByteGains& gains = Gains();
-  for (size_t i = 0; i < kCodePageCount; ++i) bounds[i] = DefaultPreference(static_cast<CodePage>(i));
-  for (unsigned word = 0; word < 2; ++word) {
-    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
-      const unsigned b = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
-      const float n = static_cast<float>(count[b]);
-      for (size_t i = 0; i < kCodePageCount; ++i) bounds[i] += gains.gain[b][i] * n;
-    }
-  }
-}
-
-// Sums of floats in another order differ in the last bits: a bound must beat a score by more.
-constexpr float kBoundSlack = 1e-3f;
-
-}  // namespace
-
-CodePage ChooseCodePage(const ByteView* allValues, size_t allCount) {
-  const ByteView* values = allValues;
-  size_t count = allCount;
+void TakeSample(const ByteView* values, size_t count, Sample* s) {
+  s->values = values;
+  s->count = count;
   size_t total = 0;
-  for (size_t v = 0; v < allCount; ++v) total += allValues[v].size;
-  std::vector<ByteView> sample;
+  for (size_t v = 0; v < count; ++v) total += values[v].size;
   if (total > kMaxSampleBytes) {
-    sample.resize(allCount);
     size_t budget = kMaxSampleBytes;
-    count = 0;
-    for (size_t v = 0; v < allCount && budget > 0; ++v) {
-      const size_t n = allValues[v].size < budget ? allValues[v].size : budget;
-      sample[count++] = ByteView{allValues[v].data, n};  // a character cut here counts as cut
+    for (size_t v = 0; v < count && budget > 0; ++v) {
+      const size_t n = values[v].size < budget ? values[v].size : budget;
+      s->cut.push_back(ByteView{values[v].data, n});
       budget -= n;
     }
-    values = sample.data();
+    s->values = s->cut.data();
+    s->count = s->cut.size();
+  }
+  for (size_t v = 0; v < s->count; ++v) {
+    for (size_t i = 0; i < s->values[v].size; ++i) {
+      const unsigned b = s->values[v].data[i];
+      if (b < 0x80) continue;
+      s->present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+      ++s->highBytes;
+    }
   }
   EnsureLetterTables();
   EnsureCommonCharacters();
-  uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur in the sample
-  uint32_t byteCount[128] = {};   // and how often
-  size_t highBytes = 0;
-  for (size_t v = 0; v < count; ++v) {
-    for (size_t i = 0; i < values[v].size; ++i) {
-      const unsigned b = values[v].data[i];
-      if (b < 0x80) continue;
-      present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
-      ++byteCount[b - 0x80];
-      ++highBytes;
-    }
+  EnsureTables(s->present);
+}
+
+// Step 4's evidence for `page`: the letter pairs of its reading by the best of its languages.
+int LetterPairEvidence(CodePage page, const Sample& s, int* language) {
+  LetterPairs pairs(LanguagesOf(page));
+  for (size_t v = 0; v < s.count; ++v) {
+    for (size_t i = 0; i < s.values[v].size; ++i) pairs.add(DecodeChar(page, s.values[v].data + i, 1).cp);
+    pairs.endValue();
   }
-  EnsureTables(present);
-  float bounds[kCodePageCount];
-  SingleByteBounds(present, byteCount, bounds);
+  return pairs.score(language) + (page == CodePage::kWindows1252 ? kLeaveWindows1252 : 0);
+}
+
+// Step 4: the Latin page whose reading its languages explain best; ties by rank.
+CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   CodePage best = CodePage::kWindows1252;
+  int bestEvidence = 0;
   bool found = false;
-  float bestScore = 0.0f;
-  // The multi-byte pages first: they fail fast on text that is not theirs, and when the text is
-  // theirs their score lets the single-byte readings stop early. Ties still go to the earlier page
-  // of the list (windows-1252 first).
-  constexpr size_t kFirstMultiByte = static_cast<size_t>(CodePage::kGb18030);
-  for (size_t n = 0; n < kCodePageCount; ++n) {
-    const size_t i = (kFirstMultiByte + n) % kCodePageCount;
+  for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
-    if (!CanDecodeAlone(page, present)) continue;
-    // KOI8-U after KOI8-R, ISO-8859-2 after windows-1250, ISO-8859-7 after windows-1253: where the
-    // sample's bytes read alike, the later page scores the same and loses the tie anyway.
-    const bool variant = page == CodePage::kIso8859_2 || page == CodePage::kKoi8U || page == CodePage::kIso8859_7;
-    if (variant && SameSingleBytes(static_cast<CodePage>(i - 1), page, present)) continue;
-    // A single-byte reading whose every character at its best cannot reach the best score so far
-    // loses without being judged.
-    if (found && !Info(page).multiByte && bounds[i] + kBoundSlack < bestScore) continue;
-    const Judgement j = Judge(page, values, count, highBytes, found ? bestScore : -1e30f);
-    if (!j.decodable) continue;
-    if (!found || j.score > bestScore || (j.score == bestScore && page < best)) {
+    if (Info(page).family != Family::kLatin || !CanDecodeAlone(page, s.present)) continue;
+    int language = -1;
+    const int evidence = LetterPairEvidence(page, s, &language);
+    if (explanation) {
+      PageVerdict& v = explanation->pages[i];
+      v.latinRound = true;
+      v.letterPairs = evidence;
+      v.language = language;
+    }
+    if (!found || evidence > bestEvidence) {
       best = page;
-      bestScore = j.score;
+      bestEvidence = evidence;
       found = true;
     }
   }
   return best;
+}
+
+// The one shortcut: a single-byte page that reads the sample's bytes as an earlier page with the
+// same scoring data does (KOI8-U as KOI8-R, ISO-8859-2 as windows-1250, ISO-8859-7 as windows-1253
+// on most text) scores the same, and loses the tie; it is not judged. ExplainCodePage judges it,
+// and the accuracy benchmark checks that both choose alike.
+bool ReadsAsEarlierPage(CodePage page, const Sample& s) {
+  const CodePageInfo& info = Info(page);
+  if (info.multiByte) return false;
+  for (size_t e = 1; e < static_cast<size_t>(page); ++e) {  // windows-1252 alone has a preference
+    const CodePage earlier = static_cast<CodePage>(e);
+    const CodePageInfo& other = Info(earlier);
+    if (other.multiByte || other.family != info.family || LanguagesOf(earlier) != LanguagesOf(page)) continue;
+    if (SameSingleBytes(earlier, page, s.present)) return true;
+  }
+  return false;
+}
+
+// Steps 1-3 for one page: its verdict and whether it beats the best so far (a tie goes to the page
+// listed first). Without an explanation, judging stops once the page cannot reach the best score.
+bool JudgeAgainst(CodePage page, const Sample& s, bool found, CodePage best, float bestScore, float* score,
+                  PageVerdict* v) {
+  if (v == nullptr && ReadsAsEarlierPage(page, s)) return false;
+  const float floor = v == nullptr && found ? bestScore : -std::numeric_limits<float>::infinity();
+  const Judgement j = CanDecodeAlone(page, s.present)
+                          ? Judge(page, s.values, s.count, s.highBytes, floor, v ? &v->rules : nullptr)
+                          : Judgement{false, 0.0f, false};
+  if (v) {
+    v->page = page;
+    v->decodable = j.decodable;
+    v->score = j.score;
+    v->language = -1;
+  }
+  *score = j.score;
+  if (!j.decodable || j.beaten) return false;
+  return !found || j.score > bestScore || (j.score == bestScore && page < best);
+}
+
+CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) {
+  Sample s;
+  TakeSample(values, count, &s);
+  if (explanation) explanation->pages.assign(kCodePageCount, PageVerdict{});
+  CodePage best = CodePage::kWindows1252;
+  float bestScore = 0.0f;
+  bool found = false;
+  // The order only decides how early readings stop, never the choice. Text mostly above ASCII is
+  // likely double-byte: the multi-byte pages first, whose score then stops the single-byte readings
+  // early; otherwise the single-byte pages first.
+  size_t total = 0;
+  for (size_t v = 0; v < s.count; ++v) total += s.values[v].size;
+  const bool multiByteFirst = 2 * s.highBytes >= total;
+  for (bool multiByte : {multiByteFirst, !multiByteFirst}) {
+    for (size_t i = 0; i < kCodePageCount; ++i) {
+      const CodePage page = static_cast<CodePage>(i);
+      if (Info(page).multiByte != multiByte) continue;
+      PageVerdict* v = explanation ? &explanation->pages[i] : nullptr;
+      float score = 0.0f;
+      if (JudgeAgainst(page, s, found, best, bestScore, &score, v)) {
+        best = page;
+        bestScore = score;
+        found = true;
+      }
+    }
+  }
+  if (found && Info(best).family == Family::kLatin) best = ChooseLatinPage(s, explanation);
+  if (explanation) explanation->chosen = best;
+  return best;
+}
+
+}  // namespace
+
+CodePage ChooseCodePage(const ByteView* values, size_t count) { return Choose(values, count, nullptr); }
+
+CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const ByteView* utf8, size_t utf8Count,
+                              bool* join) {
+  for (size_t i = 0; i < utf8Count; ++i) join[i] = false;
+  if (utf8Count == 0) return ChooseCodePage(legacy, legacyCount);
+  std::vector<ByteView> all(legacy, legacy + legacyCount);
+  all.insert(all.end(), utf8, utf8 + utf8Count);
+  const CodePage together = ChooseCodePage(all.data(), all.size());  // builds the tables all need
+  all.resize(legacyCount);
+  for (size_t i = 0; i < utf8Count; ++i) {
+    size_t highBytes = 0;
+    for (size_t k = 0; k < utf8[i].size; ++k) highBytes += utf8[i].data[k] >= 0x80 ? 1 : 0;
+    const Judgement j = Judge(together, &utf8[i], 1, highBytes, -std::numeric_limits<float>::infinity());
+    Family family = Family::kLatin;
+    float asUtf8 = JudgeUtf8(utf8[i].data, utf8[i].size, &family);
+    if (family != Info(together).family) asUtf8 += kOtherScriptInTag;
+    join[i] = j.decodable && j.score > asUtf8 + kLegacyOverUtf8;
+    if (join[i]) all.push_back(utf8[i]);
+  }
+  return ChooseCodePage(all.data(), all.size());
+}
+
+CodePage ExplainCodePage(const ByteView* values, size_t count, Explanation* explanation) {
+  return Choose(values, count, explanation);
 }
 
 }  // namespace encoding

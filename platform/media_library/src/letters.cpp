@@ -1,6 +1,11 @@
 #include "letters.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace android {
 namespace encoding {
@@ -8,77 +13,31 @@ namespace {
 
 bool In(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <= last; }
 
-// Lower-case form of a Latin letter in U+00C0..U+024F.
-char32_t LatinLower(char32_t cp) {
-  if (In(cp, 0xC0, 0xDE) && cp != 0xD7) return cp + 0x20;
-  if (cp == 0x130) return 0x130;  // Turkish dotted capital I: kept apart from ASCII i
-  if (cp == 0x178) return 0xFF;
-  if (In(cp, 0x100, 0x137) || In(cp, 0x14A, 0x177) || In(cp, 0x218, 0x21B)) return cp | 1;
-  if (In(cp, 0x139, 0x148) || In(cp, 0x179, 0x17E)) return (cp & 1) ? cp + 1 : cp;
-  return cp;
-}
+// The Latin letters, their frequency in each language and the letter pairs of each language,
+// counted from word lists (see the generator named in the file).
+#include "generated/latin_letter_pairs.inc"
 
-Case LatinCase(char32_t cp) {
-  if (cp == 0xDF || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return Case::kLower;
-  if (cp == 0x130 || cp == 0x178) return Case::kUpper;
-  if (cp >= 0x180) return (cp & 1) ? Case::kLower : Case::kUpper;
-  return LatinLower(cp) == cp ? Case::kLower : Case::kUpper;
-}
+constexpr int kFirstNonAsciiPairLetter = 27;  // after the boundary and a-z
+static_assert(kPairLetterCount - kFirstNonAsciiPairLetter <= kLatinLetterCount, "latinIndex must fit");
+static_assert(kLatinLanguageCount <= 32, "a LanguageMask has a bit per language");
 
-// Lower-case non-ASCII letters of each language; İ stands for itself.
-constexpr const char* kAlphabetText[] = {
-    "äöüß",              // German
-    "àâæçéèêëîïôœùûüÿ",  // French
-    "áéíñóúü",           // Spanish
-    "áâãàçéêíóôõú",      // Portuguese
-    "àèéìíîòóù",         // Italian
-    "àçéèíïòóú",         // Catalan
-    "éëïöüè",            // Dutch
-    "åäöé",              // Swedish
-    "æøåéó",             // Danish, Norwegian
-    "äöåšž",             // Finnish
-    "áðéíóúýþæö",        // Icelandic
-    "áéíóú",             // Irish
-    "çë",                // Albanian
-    "äõöüšž",            // Estonian
-    "ąćęłńóśźż",         // Polish
-    "áčďéěíňóřšťúůýž",   // Czech
-    "áäčďéíĺľňóôŕšťúýž", // Slovak
-    "áéíóöőúüű",         // Hungarian
-    "čćđšž",             // Croatian, Slovene, Bosnian
-    "ăâîşţșț",           // Romanian
-    "çğıöşüâîİ",         // Turkish
-};
-constexpr int kAlphabetCount = sizeof(kAlphabetText) / sizeof(kAlphabetText[0]);
+// A letter whose frequency is at least this (per 100,000 letters) is in the language's alphabet.
+constexpr unsigned kInAlphabet = 10;
 
-// How much each group's languages use their letters: frequent, ordinary; anything else the code
-// page carries is rare for them.
-struct GroupLetters {
-  const char* frequent;
-  const char* ordinary;
-};
-constexpr GroupLetters kGroupLetters[] = {
-    {"éáíóúöüäàèçñåøßù", "æãâêôëïîûìòœõ"},  // windows-1252
-    {"áéíóúöüąęłśćńżčěřšžůýőű", "źťďňäôľđăâîşţ"},  // windows-1250, ISO-8859-2
-    {"çğıöşüİ", "âîû"},  // windows-1254
-};
+// Latin vowels that are not a vowel with a mark (those are found by decomposing).
+constexpr char32_t kPlainVowels[] = {0xE6, 0xF8, 0x153, 0x131};  // æ ø œ ı
 
-constexpr const char kLatinVowels[] = "àáâãäåæèéêëìíîïòóôõöøùúûüýÿāăąēĕėęěĩīĭįıōŏőœũūŭůűų";
-
-char32_t NextUtf8(const char*& p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  char32_t cp;
-  if (u[0] < 0x80) {
-    cp = u[0];
-    p += 1;
-  } else if ((u[0] & 0xE0) == 0xC0) {
-    cp = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
-    p += 2;
-  } else {
-    cp = (u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F);
-    p += 3;
+bool IsLatinVowel(char32_t lower) {
+  for (char32_t v : kPlainVowels) {
+    if (lower == v) return true;
   }
-  return cp;
+  UErrorCode error = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&error);
+  UChar decomposed[8];
+  const int32_t n = U_SUCCESS(error) ? unorm2_getDecomposition(nfd, static_cast<UChar32>(lower), decomposed, 8, &error) : 0;
+  if (U_FAILURE(error) || n <= 0) return false;
+  const UChar base = decomposed[0];
+  return base == 'a' || base == 'e' || base == 'i' || base == 'o' || base == 'u' || base == 'y';
 }
 
 // Russian and Ukrainian letter frequencies, in bands.
@@ -186,6 +145,12 @@ bool IsGreekVowel(char32_t cp) {
   }
 }
 
+Case IcuCase(char32_t cp) {
+  if (u_isULowercase(static_cast<UChar32>(cp))) return Case::kLower;
+  if (u_isUUppercase(static_cast<UChar32>(cp))) return Case::kUpper;
+  return Case::kNone;
+}
+
 constexpr CharInfo Info(CharClass cls, Script script = Script::kNone, Case c = Case::kNone) {
   return CharInfo{cls, script, c, false, -1, 0.0f};
 }
@@ -227,7 +192,10 @@ CharInfo ClassifySlow(char32_t cp) {
     }
   }
   if (cp == 0xD7 || cp == 0xF7) return Info(CharClass::kSymbol);
-  if (cp < 0x250) return Info(CharClass::kLetter, Script::kLatin, LatinCase(cp));
+  if (cp < 0x250) {
+    if (!u_isalpha(static_cast<UChar32>(cp))) return Info(CharClass::kSymbol);
+    return Info(CharClass::kLetter, Script::kLatin, IcuCase(cp));
+  }
   if (cp < 0x300) return Info(CharClass::kSymbol);  // IPA, modifier letters
   if (cp < 0x370) return Info(CharClass::kMark);
   if (cp < 0x400) {
@@ -281,9 +249,7 @@ CharInfo ClassifySlow(char32_t cp) {
     return info;
   }
   if (In(cp, 0xE4F, 0xE5B)) return Info(CharClass::kSymbol);  // Thai digits and signs
-  if (In(cp, 0x1E00, 0x1EFF)) {
-    return Info(CharClass::kLetter, Script::kLatin, (cp & 1) ? Case::kLower : Case::kUpper);
-  }
+  if (In(cp, 0x1E00, 0x1EFF)) return Info(CharClass::kLetter, Script::kLatin, IcuCase(cp));
   if (In(cp, 0x2000, 0x206F)) {
     if (In(cp, 0x2010, 0x2015) || In(cp, 0x2018, 0x201F) || cp == 0x2022 || cp == 0x2026 ||
         cp == 0x2032 || cp == 0x2033 || cp == 0x203B) {
@@ -320,57 +286,31 @@ constexpr char32_t kTableSize = 0xE80;  // through Thai
 
 struct Tables {
   std::array<CharInfo, kTableSize> info{};
-  std::array<char32_t, kLatinLetterCount> letters{};  // lower-case letter of each Latin index
-  int letterCount = 0;
-  uint64_t alphabets[kAlphabetCount] = {};
-  float groupCommonness[3][kLatinLetterCount] = {};
-
-  int find(char32_t lower) const {
-    for (int i = 0; i < letterCount; ++i) {
-      if (letters[i] == lower) return i;
-    }
-    return -1;
-  }
-  int add(char32_t lower) {
-    const int i = find(lower);
-    if (i >= 0 || letterCount == kLatinLetterCount) return i;
-    letters[letterCount] = lower;
-    return letterCount++;
-  }
+  LatinMask alphabets[kLatinLanguageCount] = {};
 };
 
 Tables gStorage;
 const Tables* gTables = nullptr;
 
+int LatinIndexOf(char32_t lower) {
+  for (int i = kFirstNonAsciiPairLetter; i < kPairLetterCount; ++i) {
+    if (kPairLetters[i] == lower) return i - kFirstNonAsciiPairLetter;
+  }
+  return -1;
+}
+
 void BuildTables(Tables& t) {
-  for (int a = 0; a < kAlphabetCount; ++a) {
-    for (const char* p = kAlphabetText[a]; *p;) {
-      const int i = t.add(NextUtf8(p));
-      if (i >= 0) t.alphabets[a] |= uint64_t{1} << i;
-    }
-  }
-  for (int g = 0; g < 3; ++g) {
-    for (int i = 0; i < kLatinLetterCount; ++i) t.groupCommonness[g][i] = 0.1f;
-  }
-  for (int g = 0; g < 3; ++g) {
-    // Letters of the group's own alphabets that are neither frequent nor ordinary: rare.
-    for (const char* p = kGroupLetters[g].ordinary; *p;) {
-      const int i = t.find(NextUtf8(p));
-      if (i >= 0) t.groupCommonness[g][i] = 0.6f;
-    }
-    for (const char* p = kGroupLetters[g].frequent; *p;) {
-      const int i = t.find(NextUtf8(p));
-      if (i >= 0) t.groupCommonness[g][i] = 1.0f;
+  for (int l = 0; l < kLatinLanguageCount; ++l) {
+    for (int i = 0; i < kPairLetterCount - kFirstNonAsciiPairLetter; ++i) {
+      if (kLetterFrequency[l][i] >= kInAlphabet) t.alphabets[l].bits[i / 64] |= uint64_t{1} << (i % 64);
     }
   }
   for (char32_t cp = 0; cp < kTableSize; ++cp) {
     CharInfo info = ClassifySlow(cp);
     if (info.cls == CharClass::kLetter && info.script == Script::kLatin) {
-      const char32_t lower = LatinLower(cp);
-      info.latinIndex = static_cast<int8_t>(t.find(lower));
-      for (const char* p = kLatinVowels; *p;) {
-        if (NextUtf8(p) == lower) info.vowel = true;
-      }
+      const char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
+      info.latinIndex = static_cast<int8_t>(LatinIndexOf(lower));
+      info.vowel = IsLatinVowel(lower);
     }
     t.info[cp] = info;
   }
@@ -390,14 +330,149 @@ void EnsureLetterTables() {
 
 CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifyHigh(cp); }
 
-float LatinCommonness(int latinIndex, LatinGroup group) {
+float LatinCommonness(int latinIndex, LanguageMask languages) {
   if (latinIndex < 0) return 0.05f;
-  return gTables->groupCommonness[static_cast<int>(group)][latinIndex];
+  unsigned best = 0;
+  for (LanguageMask m = languages; m != 0; m &= m - 1) {
+    const unsigned f = kLetterFrequency[__builtin_ctz(m)][latinIndex];
+    if (f > best) best = f;
+  }
+  // Frequent: at least one letter in 200; ordinary: one in 2,000; else rare for these languages.
+  return best >= 500 ? 1.0f : best >= 50 ? 0.6f : 0.1f;
 }
 
-const uint64_t* LatinAlphabets(int* count) {
-  *count = kAlphabetCount;
+const LatinMask* LatinAlphabets(int* count) {
+  *count = kLatinLanguageCount;
   return gTables->alphabets;
+}
+
+LanguageMask LatinLanguages(const char* codes) {
+  LanguageMask mask = 0;
+  for (const char* p = codes; *p;) {
+    while (*p == ' ') ++p;
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    for (int l = 0; l < kLatinLanguageCount; ++l) {
+      if (strncmp(kLatinLanguageCodes[l], p, static_cast<size_t>(end - p)) == 0 &&
+          kLatinLanguageCodes[l][end - p] == '\0') {
+        mask |= LanguageMask{1} << l;
+      }
+    }
+    p = end;
+  }
+  return mask;
+}
+
+// A pair whose share of a language's pairs is 1 in 2^16 (32 half bits) is neutral evidence: more
+// common pairs count for the reading, rarer and unseen ones against it. Without a baseline a reading
+// that breaks words with symbols would have fewer pairs to pay for, and win.
+constexpr int kPairBaseline = 32;
+
+int LetterPairs::indexOf(char32_t cp) {
+  if (cp < 0x80) {
+    const char32_t lower = cp | 0x20;
+    return lower >= 'a' && lower <= 'z' ? static_cast<int>(lower - 'a') + 1 : 0;
+  }
+  const CharInfo info = Classify(cp);
+  if (info.cls == CharClass::kLetter && info.script != Script::kLatin) return kUnknownLetter;
+  if (info.cls != CharClass::kLetter) {
+    // Spaces and punctuation end a word; a symbol (© ° €, ICU's categories S*) stands in it as a
+    // letter no language has.
+    const int8_t type = u_charType(static_cast<UChar32>(cp));
+    const bool symbol = type == U_MATH_SYMBOL || type == U_CURRENCY_SYMBOL || type == U_MODIFIER_SYMBOL ||
+                        type == U_OTHER_SYMBOL || info.cls == CharClass::kBad;
+    return symbol ? kUnknownLetter : 0;
+  }
+  return info.latinIndex >= 0 ? info.latinIndex + kFirstNonAsciiPairLetter : kUnknownLetter;
+}
+
+LetterPairs::LetterPairs(LanguageMask languages) : mLanguages(languages) {}
+
+void LetterPairs::add(char32_t cp) {
+  const int index = indexOf(cp);
+  if (index == 0) {
+    endWord();
+    return;
+  }
+  ++mWordLetters;
+  if (index >= kFirstNonAsciiPairLetter) mWordIsAscii = false;
+  // A word's first pair waits for its second letter: a word of one letter is a function word ("à",
+  // "è", "ó"), which word lists do not weigh as text does, and counts for no language.
+  if (mWordLetters == 2) pair(0, mPrev);
+  if (mWordLetters >= 2) pair(mPrev, index);
+  mPrev = index;
+}
+
+// Only the words with a letter above ASCII count: the others read alike in every Latin page, and
+// in tags they are mostly names and English, which would drown the evidence of the letters that
+// tell the pages apart.
+void LetterPairs::endWord() {
+  if (mWordLetters >= 2) pair(mPrev, 0);
+  for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
+    const int l = __builtin_ctz(m);
+    if (!mWordIsAscii) mCost[l] += mWordCost[l];
+    mWordCost[l] = 0;
+  }
+  mPrev = 0;
+  mWordLetters = 0;
+  mWordIsAscii = true;
+}
+
+void LetterPairs::endValue() {
+  endWord();
+  int language = -1;
+  const int best = bestOfValue(&language);
+  mScore += best;
+  if (language >= 0) ++mLanguageVotes[language];
+  for (int& c : mCost) c = 0;
+}
+
+void LetterPairs::pair(int a, int b) {
+  if (a < kFirstNonAsciiPairLetter && b < kFirstNonAsciiPairLetter) {
+    for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
+      const int l = __builtin_ctz(m);
+      mWordCost[l] += kAsciiPairScores[l][a][b] - kPairBaseline;
+    }
+    return;
+  }
+  const uint8_t* scores = nullptr;
+  if (a != kUnknownLetter && b != kUnknownLetter) {
+    const uint16_t key = static_cast<uint16_t>(a << 8 | b);
+    const uint16_t* end = kPairKeys + kPairCount;
+    const uint16_t* found = std::lower_bound(kPairKeys, end, key);
+    if (found != end && *found == key) scores = kPairScores[found - kPairKeys];
+  }
+  for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
+    const int l = __builtin_ctz(m);
+    mWordCost[l] += (scores != nullptr && scores[l] != 255 ? scores[l] : kUnseenPair[l]) - kPairBaseline;
+  }
+}
+
+int LetterPairs::bestOfValue(int* language) const {
+  int best = 0;
+  *language = -1;
+  for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
+    const int l = __builtin_ctz(m);
+    if (*language < 0 || -mCost[l] > best) {
+      best = -mCost[l];
+      *language = l;
+    }
+  }
+  return best;
+}
+
+int LetterPairs::score(int* language) const {
+  if (language) {
+    *language = -1;
+    for (int l = 0; l < kLatinLanguageCount; ++l) {
+      if (mLanguageVotes[l] > 0 && (*language < 0 || mLanguageVotes[l] > mLanguageVotes[*language])) *language = l;
+    }
+  }
+  return mScore;
+}
+
+const char* LatinLanguageCode(int language) {
+  return language >= 0 && language < kLatinLanguageCount ? kLatinLanguageCodes[language] : "";
 }
 
 }  // namespace encoding

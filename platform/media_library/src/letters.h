@@ -33,8 +33,13 @@ enum class Script : uint8_t {
 
 enum class Case : uint8_t { kNone, kUpper, kLower };
 
-// The Latin-script language groups whose letters the Latin candidates carry.
-enum class LatinGroup : uint8_t { kWestern, kCentral, kTurkish };
+// A set of the Latin-script languages of the generated letter statistics, a bit per language.
+using LanguageMask = uint32_t;
+
+// A set of non-ASCII Latin letters, a bit per latinIndex.
+struct LatinMask {
+  uint64_t bits[2];
+};
 
 struct CharInfo {
   CharClass cls;
@@ -45,19 +50,60 @@ struct CharInfo {
   float commonness;    // Cyrillic, Greek, Hebrew, Arabic letters: 1.0 frequent .. 0.05 rare
 };
 
-constexpr int kLatinLetterCount = 64;
+constexpr int kLatinLetterCount = 128;
 
 // Builds the tables behind the functions below; must run (once is enough, any thread) first.
 void EnsureLetterTables();
 
 CharInfo Classify(char32_t cp);
 
-// How common a non-ASCII Latin letter is in the languages of one group, 1.0 .. 0.1.
-float LatinCommonness(int latinIndex, LatinGroup group);
+// How common a non-ASCII Latin letter is in the most fitting of `languages`, 1.0 .. 0.1.
+float LatinCommonness(int latinIndex, LanguageMask languages);
 
-// Latin-script languages whose letters the windows-1252/1250/1254 and ISO-8859-2 code pages carry;
-// each is a mask of latinIndex bits.
-const uint64_t* LatinAlphabets(int* count);
+// The alphabet of each Latin-script language (the non-ASCII letters its words use), indexed like
+// the bits of a LanguageMask.
+const LatinMask* LatinAlphabets(int* count);
+
+// The languages named in `codes`, ISO 639-1 codes separated by spaces; unknown codes are ignored.
+LanguageMask LatinLanguages(const char* codes);
+
+// Letter-pair evidence for one Latin reading of a sample. Each value is taken to be in one language:
+// the one of `languages` whose letter-pair statistics give its pairs of neighbouring letters (a
+// word's start and end counting as one) the highest likelihood. The evidence of a reading is the sum
+// over its values of that likelihood against a fixed baseline per pair. Needs EnsureLetterTables().
+class LetterPairs {
+ public:
+  static constexpr int kMaxLanguages = 32;
+
+  explicit LetterPairs(LanguageMask languages);
+
+  // The next character of the text; anything but a Latin letter or symbol ends a word.
+  void add(char32_t cp);
+  void endValue();
+
+  // The evidence of the values ended so far, in half bits (higher is more plausible), and the
+  // language that fitted most of them (-1 for none).
+  int score(int* language = nullptr) const;
+
+ private:
+  static constexpr int kUnknownLetter = 255;  // a Latin letter or symbol no language uses
+  static int indexOf(char32_t cp);
+  void endWord();
+  void pair(int a, int b);
+  int bestOfValue(int* language) const;
+
+  LanguageMask mLanguages;
+  int mPrev = 0;
+  int mWordLetters = 0;
+  bool mWordIsAscii = true;
+  int mScore = 0;
+  int mWordCost[kMaxLanguages] = {};  // of the word in progress, per language
+  int mCost[kMaxLanguages] = {};  // of the value in progress, per language
+  int mLanguageVotes[kMaxLanguages] = {};
+};
+
+// The ISO 639-1 code of a language index of the statistics ("" when out of range).
+const char* LatinLanguageCode(int language);
 
 }  // namespace encoding
 }  // namespace android

@@ -1,5 +1,10 @@
 #include "plausibility.h"
 
+#include <array>
+#include <limits>
+
+#include "id3p_unicode/unicode.h"
+
 #include "common_characters.h"
 #include "letters.h"
 
@@ -15,6 +20,7 @@ constexpr float kBad = -3.0f;
 constexpr float kForeignLetter = -0.5f;  // a letter of a script the code page's language does not use
 constexpr float kStrayMark = -1.0f;
 constexpr float kHalfwidthKana = -0.2f;
+constexpr float kKanaInChinese = 0.7f;
 
 // Weights per event.
 constexpr float kMixedScripts = -2.0f;      // one word, two scripts
@@ -49,14 +55,6 @@ constexpr float kWeakEvidence = -1.0f;
 constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
-// The bounds for stopping early. In a single-byte reading nothing gains more than this per byte
-// above 0x7F still to come (a frequent letter, and half of a Hebrew final-letter bonus, which needs
-// two letters), plus the bonus of the word in progress.
-constexpr float kMaxGainPerHighByte = 1.25f;
-// In a multi-byte reading a character gains at most this per byte it spans, and its last byte may be
-// ASCII: the bound counts every byte still to come.
-constexpr float kMaxGainPerByte = 1.0f;
-
 bool IsNative(Family family, Script script) {
   switch (family) {
     case Family::kLatin: return script == Script::kLatin;
@@ -65,7 +63,8 @@ bool IsNative(Family family, Script script) {
     case Family::kHebrew: return script == Script::kHebrew;
     case Family::kArabic: return script == Script::kArabic;
     case Family::kThai: return script == Script::kThai;
-    case Family::kChinese: return script == Script::kHan;
+    // Chinese sites published Japanese tags in GBK: its kana (GB2312 rows 4 and 5) are text too.
+    case Family::kChinese: return script == Script::kHan || script == Script::kKana;
     case Family::kJapanese:
       return script == Script::kHan || script == Script::kKana || script == Script::kHalfwidthKana;
     case Family::kKorean: return script == Script::kHangul || script == Script::kHan;
@@ -83,15 +82,6 @@ HanLanguage HanLanguageOf(CodePage page) {
     case CodePage::kShiftJis:
     case CodePage::kEucJp: return HanLanguage::kJapanese;
     default: return HanLanguage::kTraditional;  // Big5; Hanja in Korean text
-  }
-}
-
-LatinGroup LatinGroupOf(CodePage page) {
-  switch (page) {
-    case CodePage::kWindows1250:
-    case CodePage::kIso8859_2: return LatinGroup::kCentral;
-    case CodePage::kWindows1254: return LatinGroup::kTurkish;
-    default: return LatinGroup::kWestern;
   }
 }
 
@@ -128,11 +118,11 @@ bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
 // What a letter of one of the code page's own scripts adds per byte: how common it is.
-float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGroup, const DecodedChar& c,
+float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLanguages, const DecodedChar& c,
                     const CharInfo& info) {
   switch (info.script) {
     case Script::kLatin:
-      return LatinCommonness(info.latinIndex, latinGroup);
+      return LatinCommonness(info.latinIndex, latinLanguages);
     case Script::kHan: {
       const int frequency = HanFrequency(c.cp, hanLanguage);
       if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
@@ -143,13 +133,13 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGrou
     case Script::kHangul:
       if (IsCommonHangul(c.cp)) return 1.0f;
       return c.tier == Tier::kFirst ? 0.6f : 0.0f;
-    case Script::kKana:
+    case Script::kKana: {
       // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-      if (c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
-          c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA)) {
-        return 0.3f;
-      }
-      return 1.0f;
+      const bool rare = c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
+                        c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA);
+      // Kana in a Chinese page: Japanese text, less common there than in the Japanese pages.
+      return (rare ? 0.3f : 1.0f) * (family == Family::kChinese ? kKanaInChinese : 1.0f);
+    }
     case Script::kHalfwidthKana:
       return kHalfwidthKana;
     default:
@@ -160,7 +150,7 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LatinGroup latinGrou
 class Scorer {
  public:
   explicit Scorer(CodePage page)
-      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinGroup(LatinGroupOf(page)) {}
+      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinLanguages(LanguagesOf(page)) {}
 
   void add(const DecodedChar& c) {
     if (c.truncated) {  // a character cut by the end of the value: neither for nor against
@@ -175,21 +165,21 @@ class Scorer {
         endWord();
         return;
       case CharClass::kPunct:
-        mScore += kPunctuation * bytes;
+        charge("kPunctuation", kPunctuation * bytes);
         endWord();
         return;
       case CharClass::kSymbol:
-        mScore += kSymbol * bytes;
+        charge("kSymbol", kSymbol * bytes);
         endWord();
         return;
       case CharClass::kBad:
-        mScore += kBad * bytes;
+        charge("kBad", kBad * bytes);
         endWord();
         return;
       case CharClass::kMark:
         // A combining mark belongs on a letter of its own script.
         if (!mInWord || (info.script != Script::kNone && info.script != mPrevScript)) {
-          mScore += kStrayMark * bytes;
+          charge("kStrayMark", kStrayMark * bytes);
         }
         return;
       case CharClass::kAsciiLetter:
@@ -203,27 +193,36 @@ class Scorer {
 
   float finish(size_t highBytes) {
     endWord();
-    if (mFamily == Family::kLatin) mScore += latinCoverage();
+    if (mFamily == Family::kLatin) charge("kUncoveredLatin", latinCoverage());
     if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) {
       const bool common = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
                           mFamily == Family::kKorean || mFamily == Family::kCyrillic;
-      mScore += common ? kWeakEvidence : kWeakEvidenceRare;
+      charge("kWeakEvidence", common ? kWeakEvidence : kWeakEvidenceRare);
     }
     return mScore;
   }
 
-  void setDefault() { mScore += kDefaultPreference; }
+  // Kana in a Chinese page's reading make it Japanese text: its kanji are judged as Japanese.
+  void japaneseText() { mHanLanguage = HanLanguage::kJapanese; }
+  void setDefault() { charge("kDefaultPreference", kDefaultPreference); }
   float score() const { return mScore; }
+  bool inWord() const { return mInWord; }
+  void trace(Trace* trace) { mTrace = trace; }
 
  private:
   void letter(const DecodedChar& c, const CharInfo& info, float bytes) {
     const bool ascii = info.cls == CharClass::kAsciiLetter;
-    if (!ascii) mScore += (IsNative(mFamily, info.script) ? NativeQuality(mFamily, mHanLanguage, mLatinGroup, c, info)
-                                                        : kForeignLetter) * bytes;
+    if (!ascii) {
+      if (IsNative(mFamily, info.script)) {
+        charge("native letters", NativeQuality(mFamily, mHanLanguage, mLatinLanguages, c, info) * bytes);
+      } else {
+        charge("kForeignLetter", kForeignLetter * bytes);
+      }
+    }
     // ASCII letters take the kNone bit: they go with any script in CJK text, with Latin elsewhere.
     mScripts |= 1u << static_cast<unsigned>(ascii ? Script::kNone : info.script);
     const Script script = ascii ? Script::kLatin : info.script;
-    if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) mScore += kCjkAgainstLatin;
+    if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) charge("kCjkAgainstLatin", kCjkAgainstLatin);
 
     const bool accented = !ascii && script == Script::kLatin;
     if (script == Script::kLatin) latin(c.cp, info, accented);
@@ -235,9 +234,9 @@ class Scorer {
     }
     if (!ascii && info.letterCase != Case::kNone) mCasedNonAscii = true;
     if ((script == Script::kHebrew || script == Script::kGreek || script == Script::kArabic) && mPrevFinal) {
-      mScore += kFinalInside;
+      charge("kFinalInside", kFinalInside);
     }
-    if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) mScore += kInnerTonos;
+    if (script == Script::kGreek && mInWord && IsGreekCapitalWithTonos(c.cp)) charge("kInnerTonos", kInnerTonos);
     if (script == Script::kThai) thai(c.cp);
     if (script == Script::kCyrillic || script == Script::kGreek) cyrillicGreek(c.cp, info, script);
 
@@ -254,26 +253,26 @@ class Scorer {
   void latin(char32_t cp, const CharInfo& info, bool accented) {
     if (accented) {
       ++mAccentedInWord;
-      if (mPrevAccented) mScore += kAdjacentAccented;
+      if (mPrevAccented) charge("kAdjacentAccented", kAdjacentAccented);
       if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
       else ++mLatinUnknown;
-      if (!mInWord && IsBadInitial(cp)) mScore += kBadInitial;
-      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) mScore += kLoneDiaeresis;
+      if (!mInWord && IsBadInitial(cp)) charge("kBadInitial", kBadInitial);
+      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) charge("kLoneDiaeresis", kLoneDiaeresis);
     }
-    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) mScore += kGraveBeforeVowel;
+    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) charge("kGraveBeforeVowel", kGraveBeforeVowel);
     if (info.vowel) {
       mWordHasVowel = true;
       mLatinConsonants = 0;
       mConsonantRunAccented = false;
       ++mLatinVowels;
       mVowelRunAccented = mVowelRunAccented || accented;
-      if (mLatinVowels == 3 && mVowelRunAccented) mScore += kLatinVowels;
+      if (mLatinVowels == 3 && mVowelRunAccented) charge("kLatinVowels", kLatinVowels);
     } else {
       mLatinVowels = 0;
       mVowelRunAccented = false;
       ++mLatinConsonants;
       mConsonantRunAccented = mConsonantRunAccented || accented;
-      if (mLatinConsonants == 4 && mConsonantRunAccented) mScore += kLatinConsonants;
+      if (mLatinConsonants == 4 && mConsonantRunAccented) charge("kLatinConsonants", kLatinConsonants);
     }
     mPrevVowel = info.vowel;
   }
@@ -283,11 +282,11 @@ class Scorer {
   void cyrillicGreek(char32_t cp, const CharInfo& info, Script script) {
     if (info.vowel) {
       mWordHasVowel = true;
-      if (++mVowelRun == 3 && script == Script::kCyrillic) mScore += kLongVowelRun;
+      if (++mVowelRun == 3 && script == Script::kCyrillic) charge("kLongVowelRun", kLongVowelRun);
       mConsonantRun = 0;
     } else if (!IsSign(cp)) {  // soft and hard signs are neither vowel nor consonant
       ++mConsonantRun;
-      if (mConsonantRun == 5) mScore += kLongConsonantRun;
+      if (mConsonantRun == 5) charge("kLongConsonantRun", kLongConsonantRun);
       mVowelRun = 0;
     }
     ++mVowelScriptLetters;
@@ -300,31 +299,31 @@ class Scorer {
     ++mThaiLetters;
     if (!IsThaiConsonant(cp)) ++mThaiVowels;
     if (IsThaiAboveBelow(cp)) {
-      if (!IsThaiConsonant(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev)) charge("kThaiOrder", kThaiOrder);
     } else if (IsThaiToneMark(cp)) {
-      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev)) charge("kThaiOrder", kThaiOrder);
     } else if (IsThaiFollowingVowel(cp)) {
-      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev) && !IsThaiToneMark(prev)) mScore += kThaiOrder;
+      if (!IsThaiConsonant(prev) && !IsThaiAboveBelow(prev) && !IsThaiToneMark(prev)) charge("kThaiOrder", kThaiOrder);
     }
-    if (IsThaiLeadingVowel(prev) && !IsThaiConsonant(cp)) mScore += kThaiOrder;
+    if (IsThaiLeadingVowel(prev) && !IsThaiConsonant(cp)) charge("kThaiOrder", kThaiOrder);
   }
 
   void endWord() {
     if (mInWord) {
-      if (!CompatibleScripts(mScripts)) mScore += kMixedScripts;
-      if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) mScore += kAllAccented;
-      if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) mScore += kLatinNoVowel;
-      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) mScore += kLoneConsonant;
-      if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) mScore += kHebrewFinalAtEnd;
-      if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) mScore += kHebrewMissingFinal;
-      if (mVowelScriptLetters >= 2 && !mWordHasVowel) mScore += kNoVowel;
+      if (!CompatibleScripts(mScripts)) charge("kMixedScripts", kMixedScripts);
+      if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) charge("kAllAccented", kAllAccented);
+      if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
+      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) charge("kLoneConsonant", kLoneConsonant);
+      if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
+      if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
+      if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
       // Thai spells most syllables with a vowel sign: about one letter in three is one.
       if (mThaiLetters > 3 + 3 * mThaiVowels) {
-        mScore += kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels);
+        charge("kThaiWithoutVowels", kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels));
       }
       const bool regularCase = mUpperInWord == 0 || mLowerInWord == 0 || (mFirstUpper && mUpperInWord == 1);
-      if (mCasedNonAscii && !regularCase) mScore += kIrregularCase;
-      if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) mScore += kThaiOrder;
+      if (mCasedNonAscii && !regularCase) charge("kIrregularCase", kIrregularCase);
+      if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) charge("kThaiOrder", kThaiOrder);
     }
     mInWord = false;
     mScripts = 0;
@@ -356,31 +355,44 @@ class Scorer {
   // best-fitting language lacks.
   float latinCoverage() const {
     int total = mLatinUnknown;
-    uint64_t used = 0;
+    uint64_t used[2] = {0, 0};
     for (int i = 0; i < kLatinLetterCount; ++i) {
       total += mLatinCounts[i];
-      if (mLatinCounts[i]) used |= uint64_t{1} << i;
+      if (mLatinCounts[i]) used[i / 64] |= uint64_t{1} << (i % 64);
     }
     if (total == 0) return 0.0f;
     int alphabetCount = 0;
-    const uint64_t* alphabets = LatinAlphabets(&alphabetCount);
+    const LatinMask* alphabets = LatinAlphabets(&alphabetCount);
     int best = 0;
     for (int a = 0; a < alphabetCount; ++a) {
-      uint64_t covered = alphabets[a] & used;
       int n = 0;
-      while (covered) {
-        const int i = __builtin_ctzll(covered);
-        n += mLatinCounts[i];
-        covered &= covered - 1;
+      for (int word = 0; word < 2; ++word) {
+        for (uint64_t covered = alphabets[a].bits[word] & used[word]; covered != 0; covered &= covered - 1) {
+          n += mLatinCounts[word * 64 + __builtin_ctzll(covered)];
+        }
       }
       if (n > best) best = n;
     }
     return kUncoveredLatin * static_cast<float>(total - best);
   }
 
+  void charge(const char* rule, float amount) {
+    mScore += amount;
+    if (mTrace == nullptr || amount == 0.0f) return;
+    for (Contribution& c : *mTrace) {
+      if (c.rule == rule) {
+        c.total += amount;
+        ++c.count;
+        return;
+      }
+    }
+    mTrace->push_back(Contribution{rule, amount, 1});
+  }
+
+  Trace* mTrace = nullptr;
   Family mFamily;
   HanLanguage mHanLanguage;
-  LatinGroup mLatinGroup;
+  LanguageMask mLatinLanguages;
   float mScore = 0.0f;
   bool mInWord = false;
   unsigned mScripts = 0;
@@ -406,40 +418,55 @@ class Scorer {
   bool mCasedNonAscii = false;
   int mThaiLetters = 0;
   int mThaiVowels = 0;
-  int mLatinCounts[kLatinLetterCount] = {};
+  uint16_t mLatinCounts[kLatinLetterCount] = {};
   int mLatinUnknown = 0;
 };
 
-}  // namespace
-
-float MaxGain(CodePage page, const DecodedChar& c) {
-  if (c.truncated) return 0.0f;
-  const CharInfo info = Classify(c.cp);
-  const float bytes = static_cast<float>(c.length);
-  switch (info.cls) {
-    case CharClass::kPunct:
-      return kPunctuation * bytes;
-    case CharClass::kSymbol:
-      return kSymbol * bytes;
-    case CharClass::kBad:
-      return kBad * bytes;
-    case CharClass::kLetter: {
-      const Family family = Info(page).family;
-      if (!IsNative(family, info.script)) return kForeignLetter * bytes;
-      const float quality = NativeQuality(family, HanLanguageOf(page), LatinGroupOf(page), c, info) * bytes;
-      // A final letter can end a word, which earns the word its bonus.
-      return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
-    }
-    default:  // spaces, ASCII, marks: nothing in their favour
-      return 0.0f;
-  }
+// Between words, the bytes to pass over: up to the word before the next byte above 0x7F, or all.
+// A word of ASCII letters alone adds nothing to any reading's score (every rule needs a character
+// above ASCII) and ends, with the ASCII separator after it, where it began: outside a word.
+size_t AsciiWordsAhead(const uint8_t* p, size_t size) {
+  size_t high = 0;
+  while (high < size && p[high] < 0x80) ++high;
+  if (high == size) return size;
+  size_t start = high;
+  while (start > 0 && (((p[start - 1] | 0x20) >= 'a' && (p[start - 1] | 0x20) <= 'z'))) --start;
+  return start;
 }
 
-float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
+}  // namespace
 
-Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor) {
+bool HasKana(CodePage page, const ByteView* values, size_t count) {
+  for (size_t v = 0; v < count; ++v) {
+    for (size_t i = 0; i < values[v].size;) {
+      if (values[v].data[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const DecodedChar c = DecodeChar(page, values[v].data + i, values[v].size - i);
+      if (!c.valid) return false;
+      if (!c.truncated && Classify(c.cp).script == Script::kKana) return true;
+      i += c.length;
+    }
+  }
+  return false;
+}
+
+// For stopping early: the most any character can add per byte it spans (a frequent letter), and per
+// byte above 0x7F of a single-byte reading (that, and half of a Hebrew final-letter word's bonus).
+// A double-byte character may end in an ASCII byte, so a multi-byte reading's bound counts every byte
+// still to come. Stopping needs the bound below the floor by more than float sums in another order
+// can differ.
+constexpr float kMaxGainPerByte = 1.0f;
+constexpr float kMaxGainPerHighByte = 1.0f + kHebrewFinalAtEnd;
+constexpr float kBoundSlack = 1e-3f;
+static_assert(kPunctuation <= kMaxGainPerByte, "no character gains more than a frequent letter");
+
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
+                Trace* trace) {
   Scorer scorer(page);
-  if (page == CodePage::kWindows1252) scorer.setDefault();  // DefaultPreference
+  scorer.trace(trace);
+  if (page == CodePage::kWindows1252) scorer.setDefault();
   const bool multiByte = Info(page).multiByte;
   size_t left = highBytes;  // what the bound counts, not yet judged
   if (multiByte) {
@@ -447,35 +474,63 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
     for (size_t v = 0; v < count; ++v) left += values[v].size;
   }
   const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
-  const float reserve = multiByte ? 0.0f : kHebrewFinalAtEnd;
+  if (Info(page).family == Family::kChinese && HasKana(page, values, count)) scorer.japaneseText();
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
     while (size > 0) {
-      if (*p < 0x80) {
-        scorer.add(DecodedChar{*p, 1, Tier::kNone, true, false});
-        left -= multiByte ? 1 : 0;
-        ++p;
-        --size;
-        continue;
+      if (!scorer.inWord()) {
+        const size_t skip = AsciiWordsAhead(p, size);
+        p += skip;
+        size -= skip;
+        if (multiByte) left -= skip;
+        if (size == 0) break;
       }
-      const DecodedChar c = DecodeChar(page, p, size);
-      if (!c.valid) return Judgement{false, 0.0f};
-      if (multiByte) {
-        left -= c.length;
-      } else {
-        left -= 1;  // one byte, above 0x7F
-      }
+      const DecodedChar c = *p < 0x80 ? DecodedChar{*p, 1, Tier::kNone, true, false} : DecodeChar(page, p, size);
+      if (!c.valid) return Judgement{false, 0.0f, false};
       scorer.add(c);
-      if (scorer.score() + static_cast<float>(left) * perByte + reserve < floor) {
-        return Judgement{false, 0.0f};
+      left -= multiByte ? c.length : (*p >= 0x80 ? 1 : 0);
+      if (*p >= 0x80 && scorer.score() + static_cast<float>(left) * perByte + kBoundSlack < floor) {
+        return Judgement{true, scorer.score(), true};
       }
       p += c.length;
       size -= c.length;
     }
     scorer.endValue();
   }
-  return Judgement{true, scorer.finish(highBytes)};
+  return Judgement{true, scorer.finish(highBytes), false};
+}
+
+float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
+  // One page per script family stands for it: the reading of the text's characters as the text of
+  // that family's languages.
+  static constexpr CodePage kFamilyPages[] = {
+      CodePage::kWindows1252, CodePage::kWindows1251, CodePage::kWindows1253, CodePage::kWindows1255,
+      CodePage::kWindows1256, CodePage::kWindows874,  CodePage::kGb18030,     CodePage::kBig5,
+      CodePage::kShiftJis,    CodePage::kEucKr};
+  float best = -std::numeric_limits<float>::infinity();
+  for (CodePage page : kFamilyPages) {
+    Scorer scorer(page);
+    size_t highBytes = 0;
+    for (size_t i = 0; i < size;) {
+      const size_t n = data[i] < 0x80 ? 1 : Utf8SequenceLength(data + i, size - i);
+      if (n == 0) return best;  // not UTF-8: no reading
+      char32_t cp = data[i];
+      if (n > 1) {
+        cp = data[i] & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (data[i + k] & 0x3F);
+        highBytes += n;
+      }
+      scorer.add(DecodedChar{cp > 0xFFFF ? char32_t{0xFFFF} : cp, static_cast<uint8_t>(n), Tier::kNone, true, false});
+      i += n;
+    }
+    const float score = scorer.finish(highBytes);
+    if (score > best) {
+      best = score;
+      *family = Info(page).family;
+    }
+  }
+  return best;
 }
 
 }  // namespace encoding
