@@ -20,12 +20,12 @@ endif()
 set(ID3P_SYSROOT "${ID3P_SYSROOT}" CACHE PATH "The target's libraries, unpacked from Debian's packages")
 # Checks CMake compiles on the way see the same settings.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ID3P_SYSROOT)
-if(NOT EXISTS "${ID3P_SYSROOT}/.complete")
-  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../../scripts/make-sysroot" ${ID3P_CROSS_DEBIAN} "${ID3P_SYSROOT}"
-                  RESULT_VARIABLE ID3P_SYSROOT_STATUS)
-  if(NOT ID3P_SYSROOT_STATUS EQUAL 0)
-    message(FATAL_ERROR "scripts/make-sysroot ${ID3P_CROSS_DEBIAN} ${ID3P_SYSROOT} failed")
-  endif()
+# make-sysroot returns at once when the sysroot holds its current package list, and unpacks it
+# afresh when the list has changed.
+execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../../scripts/make-sysroot" ${ID3P_CROSS_DEBIAN} "${ID3P_SYSROOT}"
+                RESULT_VARIABLE ID3P_SYSROOT_STATUS)
+if(NOT ID3P_SYSROOT_STATUS EQUAL 0)
+  message(FATAL_ERROR "scripts/make-sysroot ${ID3P_CROSS_DEBIAN} ${ID3P_SYSROOT} failed")
 endif()
 
 # Libraries, headers and packages from the target's folders only; programs from the host.

@@ -771,7 +771,7 @@ class IndexFaultTest(IndexTestBase):
 
     def start_paused(self, hooks, *args):
         """Starts a scan that pauses inside a transaction; returns it once it says so."""
-        proc = subprocess.Popen([ID3SCAN, "--db", self.db] + list(args) + [self.music],
+        proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", self.db] + list(args) + [self.music],
                                 env=dict(os.environ, ID3SCAN_DEBUG=hooks), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
@@ -815,7 +815,7 @@ class IndexFaultTest(IndexTestBase):
         backdate(self.music)
         for delay in (0.0, 0.01, 0.03, 0.1):
             with self.subTest(delay=delay):
-                proc = subprocess.Popen([ID3SCAN, "--db", self.db, "-j", "4", "-q", self.music],
+                proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", self.db, "-j", "4", "-q", self.music],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 time.sleep(delay)
                 proc.kill()
@@ -835,7 +835,7 @@ class IndexFaultTest(IndexTestBase):
         self.assertIsNone(counts)
         self.assertIn(b"index.db: in use by another scan", result.stderr)
         # One that waits longer gets its turn when the first ends.
-        second = subprocess.Popen([ID3SCAN, "--db", self.db, "--wait", "60", self.music],
+        second = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", self.db, "--wait", "60", self.music],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         time.sleep(0.2)
         self.assertIsNone(second.poll())
