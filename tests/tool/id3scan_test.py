@@ -709,6 +709,36 @@ class IndexTest(IndexTestBase):
         counts, _, _ = self.scan(self.music, notes)
         self.assertEqual(counts["removed"], 10)
 
+    def test_long_walk_merges_with_every_row(self):
+        # More files than the walk reads in one transaction of the index, with removals, additions
+        # and changes spread over all of it.
+        big = self.path("big")
+        make_samples("library", big, "9000")
+        backdate(big)
+        for attempt, jobs in enumerate(("1", "6")):
+            with self.subTest(jobs=jobs):
+                if os.path.exists(self.db):
+                    os.remove(self.db)
+                self.scan("-j", jobs, big)
+                files = sorted(os.path.join(d, f) for d, _, fs in os.walk(big) for f in fs)
+                removed, changed = files[::7], files[3::11]
+                changed = [f for f in changed if f not in set(removed)]
+                for path in removed:
+                    os.rename(path, path + ".old")  # no longer taken by the walk, and its row's file is gone
+                for path in changed:
+                    os.utime(path, (HOUR_AGO + 1 + attempt, HOUR_AGO + 1 + attempt))
+                counts, opens, _ = self.scan("-j", jobs, big)
+                self.assertEqual(counts, {"added": 0, "updated": len(changed),
+                                          "unchanged": 9000 - len(removed) - len(changed),
+                                          "removed": len(removed), "failed": 0})
+                self.assertEqual(opens, len(changed))
+                for path in removed:
+                    os.rename(path + ".old", path)
+                counts, opens, _ = self.scan("-j", jobs, big)
+                self.assertEqual((counts["added"], counts["unchanged"], opens), (len(removed), 9000 - len(removed),
+                                                                               len(removed)))
+                self.assertEqual(len(self.paths()), 9000)
+
     def test_missing_or_unreadable_paths_keep_their_rows(self):
         self.scan(self.music)
         moved = self.path("moved")
