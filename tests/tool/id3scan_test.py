@@ -968,6 +968,32 @@ class FilesFromTest(TempDirTest):
             stored = [as_bytes(p) for (p,) in connection.execute("SELECT path FROM files")]
         self.assertIn(self.odd, stored)
 
+    def test_a_list_on_a_pipe_is_indexed_as_it_comes(self):
+        db = self.path("index.db")
+        proc = subprocess.Popen([ID3SCAN, "--db", db, "-j", "2", "--files-from", "-"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        proc.stdin.write(os.fsencode(self.files[0]) + b"\n")
+        proc.stdin.flush()
+        # The first file's row is committed while the list is still open (within the second
+        # between commits); nothing is timed, the wait is only a bound.
+        deadline = time.monotonic() + 30
+        rows = 0
+        while rows == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+            if os.path.exists(db):
+                try:
+                    with sqlite3.connect(db) as connection:
+                        rows = connection.execute("SELECT count(*) FROM files").fetchone()[0]
+                except sqlite3.OperationalError:  # the tables are still being made
+                    pass
+        self.assertEqual(rows, 1)
+        proc.stdin.write(os.fsencode(self.files[1]) + b"\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertIn(b": 2 added,", proc.stderr.read())
+        proc.stderr.close()
+
     def test_missing_list_and_missing_entries(self):
         result = run(["--files-from", self.path("no-such-list")])
         self.assertEqual(result.returncode, 1)

@@ -469,6 +469,11 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
           feed.startRoot(root[0]);
           TreeWalk(options.all, &feed).walk(root);
           feed.finishRoot();
+          // A list on a pipe may be written as things happen: what it gave is indexed at once.
+          if (paths->mayWait()) {
+            feed.flush();
+            out->handOverNow();
+          }
         }
         feed.flush();
       });
