@@ -717,6 +717,36 @@ class IndexTest(IndexTestBase):
         counts, _, _ = self.scan(self.music, notes)
         self.assertEqual(counts["removed"], 10)
 
+    def test_long_walk_merges_with_every_row(self):
+        # More files than the walk reads in one transaction of the index, with removals, additions
+        # and changes spread over all of it.
+        big = self.path("big")
+        make_samples("library", big, "9000")
+        backdate(big)
+        for attempt, jobs in enumerate(("1", "6")):
+            with self.subTest(jobs=jobs):
+                if os.path.exists(self.db):
+                    os.remove(self.db)
+                self.scan("-j", jobs, big)
+                files = sorted(os.path.join(d, f) for d, _, fs in os.walk(big) for f in fs)
+                removed, changed = files[::7], files[3::11]
+                changed = [f for f in changed if f not in set(removed)]
+                for path in removed:
+                    os.rename(path, path + ".old")  # no longer taken by the walk, and its row's file is gone
+                for path in changed:
+                    os.utime(path, (HOUR_AGO + 1 + attempt, HOUR_AGO + 1 + attempt))
+                counts, opens, _ = self.scan("-j", jobs, big)
+                self.assertEqual(counts, {"added": 0, "updated": len(changed),
+                                          "unchanged": 9000 - len(removed) - len(changed),
+                                          "removed": len(removed), "failed": 0})
+                self.assertEqual(opens, len(changed))
+                for path in removed:
+                    os.rename(path + ".old", path)
+                counts, opens, _ = self.scan("-j", jobs, big)
+                self.assertEqual((counts["added"], counts["unchanged"], opens), (len(removed), 9000 - len(removed),
+                                                                               len(removed)))
+                self.assertEqual(len(self.paths()), 9000)
+
     def test_missing_or_unreadable_paths_keep_their_rows(self):
         self.scan(self.music)
         moved = self.path("moved")
@@ -945,6 +975,32 @@ class FilesFromTest(TempDirTest):
         with sqlite3.connect(db) as connection:
             stored = [as_bytes(p) for (p,) in connection.execute("SELECT path FROM files")]
         self.assertIn(self.odd, stored)
+
+    def test_a_list_on_a_pipe_is_indexed_as_it_comes(self):
+        db = self.path("index.db")
+        proc = subprocess.Popen([ID3SCAN, "--db", db, "-j", "2", "--files-from", "-"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        proc.stdin.write(os.fsencode(self.files[0]) + b"\n")
+        proc.stdin.flush()
+        # The first file's row is committed while the list is still open (within the second
+        # between commits); nothing is timed, the wait is only a bound.
+        deadline = time.monotonic() + 30
+        rows = 0
+        while rows == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+            if os.path.exists(db):
+                try:
+                    with sqlite3.connect(db) as connection:
+                        rows = connection.execute("SELECT count(*) FROM files").fetchone()[0]
+                except sqlite3.OperationalError:  # the tables are still being made
+                    pass
+        self.assertEqual(rows, 1)
+        proc.stdin.write(os.fsencode(self.files[1]) + b"\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertIn(b": 2 added,", proc.stderr.read())
+        proc.stderr.close()
 
     def test_missing_list_and_missing_entries(self):
         result = run(["--files-from", self.path("no-such-list")])

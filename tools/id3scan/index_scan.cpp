@@ -72,17 +72,17 @@ struct IndexRun {
   std::string cursorError;          // the walk's database error, if any
 };
 
-void SetMessage(IndexEntry* slot, const char* reason) {
-  slot->message.assign("id3scan: ");
-  AppendPrintable(&slot->message, slot->path.data(), slot->path.size());
-  slot->message.append(": ");
-  slot->message.append(reason);
-  slot->message.push_back('\n');
+void SetMessage(IndexEntry* entry, const char* reason) {
+  entry->message.assign("id3scan: ");
+  AppendPrintable(&entry->message, entry->path.data(), entry->path.size());
+  entry->message.append(": ");
+  entry->message.append(reason);
+  entry->message.push_back('\n');
 }
 
-void Fail(IndexEntry* slot, const char* reason) {
-  slot->outcome = Outcome::kFailed;
-  SetMessage(slot, reason);
+void Fail(IndexEntry* entry, const char* reason) {
+  entry->outcome = Outcome::kFailed;
+  SetMessage(entry, reason);
 }
 
 void FillRecord(const TagView& tag, const struct stat& st, FileRecord* record) {
@@ -129,20 +129,20 @@ class IndexWorker {
   }
 
  private:
-  void process(IndexEntry* slot) {
-    slot->message.clear();
-    if (slot->item == Item::kGone) {
+  void process(IndexEntry* entry) {
+    entry->message.clear();
+    if (entry->item == Item::kGone) {
       struct stat st;
-      const bool gone = statPath(slot->path, &st) == 0 ? !S_ISREG(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
-      slot->outcome = gone ? Outcome::kRemoved : Outcome::kKept;
+      const bool gone = statPath(entry->path, &st) == 0 ? !S_ISREG(st.st_mode) : errno == ENOENT || errno == ENOTDIR;
+      entry->outcome = gone ? Outcome::kRemoved : Outcome::kKept;
       return;
     }
-    switch (slot->event) {
-      case WalkEvent::kFile: processFile(slot); break;
-      case WalkEvent::kError: Fail(slot, std::strerror(slot->errnum)); break;
+    switch (entry->event) {
+      case WalkEvent::kFile: processFile(entry); break;
+      case WalkEvent::kError: Fail(entry, std::strerror(entry->errnum)); break;
       case WalkEvent::kLoop:
-        slot->outcome = Outcome::kNote;
-        SetMessage(slot, "symbolic link loop, not followed");
+        entry->outcome = Outcome::kNote;
+        SetMessage(entry, "symbolic link loop, not followed");
         break;
     }
   }
@@ -167,22 +167,22 @@ class IndexWorker {
     mFolderFd = -1;
   }
 
-  void processFile(IndexEntry* slot) {
+  void processFile(IndexEntry* entry) {
     // The state is taken before the read: a change during the read then shows as a newer time
     // next scan, never as an old time over new content.
     struct stat st;
-    if (statPath(slot->path, &st) != 0) return Fail(slot, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Fail(slot, "not a regular file");
-    if (slot->stored && !mRun.options.rescan && st.st_size == slot->row.size &&
-        Nanoseconds(st.st_mtim) == slot->row.mtimeNs && slot->row.mtimeNs < slot->row.scannedNs - kRacyWindowNs) {
-      slot->outcome = Outcome::kUnchanged;
+    if (statPath(entry->path, &st) != 0) return Fail(entry, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Fail(entry, "not a regular file");
+    if (entry->stored && !mRun.options.rescan && st.st_size == entry->row.size &&
+        Nanoseconds(st.st_mtim) == entry->row.mtimeNs && entry->row.mtimeNs < entry->row.scannedNs - kRacyWindowNs) {
+      entry->outcome = Outcome::kUnchanged;
       return;
     }
     TagView tag;
-    const int error = mScanner.scan(slot->path.c_str(), &tag);
-    if (error != 0) return Fail(slot, std::strerror(error));
-    FillRecord(tag, st, &slot->record);
-    slot->outcome = slot->stored ? Outcome::kUpdated : Outcome::kAdded;
+    const int error = mScanner.scan(entry->path.c_str(), &tag);
+    if (error != 0) return Fail(entry, std::strerror(error));
+    FillRecord(tag, st, &entry->record);
+    entry->outcome = entry->stored ? Outcome::kUpdated : Outcome::kAdded;
   }
 
   const IndexRun& mRun;
@@ -239,13 +239,13 @@ class MergeFeed : public WalkSink {
         advance();
       }
     }
-    IndexEntry& slot = add();
-    slot.item = Item::kWalk;
-    slot.event = event;
-    slot.errnum = errnum;
-    slot.path.assign(path);
-    slot.stored = stored;
-    slot.row = row;
+    IndexEntry& entry = add();
+    entry.item = Item::kWalk;
+    entry.event = event;
+    entry.errnum = errnum;
+    entry.path.assign(path);
+    entry.stored = stored;
+    entry.row = row;
     added();
     if (mKey > mMaxKey) mMaxKey = mKey;
     // Now and then a fresh read transaction, so that the WAL does not grow for the whole scan.
@@ -292,10 +292,10 @@ class MergeFeed : public WalkSink {
   void drainBelow(const std::string* key) {
     while (mHasRow && (key == nullptr || mRowKey < *key)) {
       if (mRun->stop.load(std::memory_order_relaxed)) return;
-      IndexEntry& slot = add();
-      slot.item = Item::kGone;
-      slot.key.assign(mRowKey);
-      PathOfKey(mRowKey.data(), mRowKey.size(), &slot.path);
+      IndexEntry& entry = add();
+      entry.item = Item::kGone;
+      entry.key.assign(mRowKey);
+      PathOfKey(mRowKey.data(), mRowKey.size(), &entry.path);
       added();
       advance();
     }
@@ -362,18 +362,18 @@ class IndexEmitter {
   const std::string& error() const { return mError; }
 
  private:
-  void emit(IndexEntry* slot) {
-    switch (slot->outcome) {
+  void emit(IndexEntry* entry) {
+    switch (entry->outcome) {
       case Outcome::kAdded:
       case Outcome::kUpdated:
-        if (!mDb->put(slot->path, slot->record, mRun->scanNs)) return fail();
-        ++(slot->outcome == Outcome::kAdded ? mCounts.added : mCounts.updated);
+        if (!mDb->put(entry->path, entry->record, mRun->scanNs)) return fail();
+        ++(entry->outcome == Outcome::kAdded ? mCounts.added : mCounts.updated);
         written();
         break;
       case Outcome::kRemoved: {
         // A row under two of the paths given is looked at by each; it counts once.
         bool removed = false;
-        if (!mDb->remove(slot->key, &removed)) return fail();
+        if (!mDb->remove(entry->key, &removed)) return fail();
         mCounts.removed += removed;
         written();
         break;
@@ -383,8 +383,8 @@ class IndexEmitter {
       case Outcome::kKept:
       case Outcome::kNote: break;
     }
-    if (!slot->message.empty()) say(slot->message);
-    if (slot->item == Item::kWalk && slot->event == WalkEvent::kFile) ++mDone;
+    if (!entry->message.empty()) say(entry->message);
+    if (entry->item == Item::kWalk && entry->event == WalkEvent::kFile) ++mDone;
     if (mHooks.batch > 0 && mDb->pending() >= mHooks.batch) commit();
   }
 
@@ -469,6 +469,11 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
           feed.startRoot(root[0]);
           TreeWalk(options.all, &feed).walk(root);
           feed.finishRoot();
+          // A list on a pipe may be written as things happen: what it gave is indexed at once.
+          if (paths->mayWait()) {
+            feed.flush();
+            out->handOverNow();
+          }
         }
         feed.flush();
       });

@@ -1,5 +1,7 @@
 #include "path_source.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>  // free
 
@@ -12,11 +14,13 @@ int PathSource::open() {
   if (mOptions.filesFrom.empty()) return 0;
   if (mOptions.filesFrom == "-") {
     mList = stdin;
-    return 0;
+  } else {
+    mList = std::fopen(mOptions.filesFrom.c_str(), "rbe");  // e: close on exec
+    if (mList == nullptr) return errno;
+    mOwnsList = true;
   }
-  mList = std::fopen(mOptions.filesFrom.c_str(), "rbe");  // e: close on exec
-  if (mList == nullptr) return errno;
-  mOwnsList = true;
+  struct stat st;
+  mMayWait = fstat(fileno(mList), &st) != 0 || !S_ISREG(st.st_mode);
   return 0;
 }
 

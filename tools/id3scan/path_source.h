@@ -22,6 +22,9 @@ class PathSource {
   // any further (then readError() is its errno).
   bool next(std::string* path);
   int readError() const { return mReadError; }
+  // Whether the next read of the list may wait for a writer (a pipe, a terminal), so that what
+  // the list has given so far should be handed on first.
+  bool mayWait() const { return mMayWait; }
 
  private:
   const Options& mOptions;
@@ -31,4 +34,5 @@ class PathSource {
   char* mLine = nullptr;
   size_t mLineCapacity = 0;
   int mReadError = 0;
+  bool mMayWait = false;
 };

@@ -19,6 +19,8 @@ class SlotFeed {
   virtual ~SlotFeed() = default;
   virtual Slot& claim() = 0;
   virtual void publish() = 0;
+  // Hands the published slots on at once instead of in runs: the walk may wait a long time now.
+  virtual void handOverNow() {}
 };
 
 // One job: each slot is processed and emitted as soon as it is published, on the walk's thread.
@@ -58,6 +60,8 @@ class Ring : public SlotFeed<Slot> {
     --mWalkFree;
     if (mWalkNext - mPublished >= kRun || mWorkersWaiting.load(std::memory_order_relaxed) > 0) handOver(false);
   }
+
+  void handOverNow() override { handOver(false); }
 
   void finishWalk() {
     handOver(false);
