@@ -83,17 +83,21 @@ inline uint32_t ByteFlagsToBits(uint64_t flags) {
 }
 
 // Undoes the next eight bytes (at least eight are left). Returns the bytes removed (bit k: byte
-// k) and writes whether the eight held a 0xFF to *sawFF. Words with nothing to remove take the
-// same steps as the others: where 0xFF crowds, which ones they are follows no pattern a branch
-// could predict.
+// k) and writes whether the eight held a 0xFF to *sawFF.
 inline uint32_t UndoWord(UnsyncCursor* c, bool* sawFF) {
   const uint64_t word = LoadWord(c->data + c->in);
   const uint64_t ff = ZeroBytes(~word);
   const uint64_t flags = ZeroBytes(word) & ((ff << 8) | (c->afterFF ? 0x80u : 0u));
   c->afterFF = (ff >> 63) != 0;
   *sawFF = ff != 0;
-  const uint32_t drop = ByteFlagsToBits(flags);
-  c->out += CompactWord(word, drop, c->data + c->out);
+  uint32_t drop = 0;
+  if (flags == 0) {
+    if (c->out != c->in) StoreWord(c->data + c->out, word);
+    c->out += 8;
+  } else {
+    drop = ByteFlagsToBits(flags);
+    c->out += CompactWord(word, drop, c->data + c->out);
+  }
   c->in += 8;
   return drop;
 }
