@@ -58,6 +58,10 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
       {"v1", Concat({Bytes(16, 0xFF), MakeV1("Title", "Artist", "Album", "1987", "Comment", 0, 17)})},
       {"v11", MakeV1("T", "A", "B", "2000", "c", 12, 191)},
       {"v23_and_v1", Concat({TagBuilder(Version::V23).text("TIT2", "v2").build(), MakeV1("v1", "", "", "", "", 1, 0)})},
+      {"v23_odd_ids", TagBuilder(Version::V23).text("Date", "2009").text("TP1", "padded").text("T+LB", "x")
+                          .text("TIT2", "t").text("TDRC", "Mar 15 1998").build()},
+      {"v24_odd_ids", TagBuilder(Version::V24).text("TIT2", "t").frame("T+LB", Bytes(300, 'x'), plain)
+                          .text("TAL", "padded", kUtf8).build()},
   };
   return seeds;
 }
