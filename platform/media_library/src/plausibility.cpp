@@ -501,6 +501,28 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
   return Judgement{true, scorer.finish(highBytes), false};
 }
 
+float MaxGain(CodePage page, const DecodedChar& c) {
+  if (c.truncated) return 0.0f;
+  const CharInfo info = Classify(c.cp);
+  const float bytes = static_cast<float>(c.length);
+  switch (info.cls) {
+    case CharClass::kPunct: return kPunctuation * bytes;
+    case CharClass::kSymbol: return kSymbol * bytes;
+    case CharClass::kBad: return kBad * bytes;
+    case CharClass::kLetter: {
+      const Family family = Info(page).family;
+      if (!IsNative(family, info.script)) return kForeignLetter * bytes;
+      const float quality = NativeQuality(family, HanLanguageOf(page), LanguagesOf(page), c, info) * bytes;
+      // A final letter can end a word, which earns the word its bonus.
+      return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
+    }
+    default:  // spaces, ASCII, marks: nothing in their favour
+      return 0.0f;
+  }
+}
+
+float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
+
 float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
   // One page per script family stands for it: the reading of the text's characters as the text of
   // that family's languages.

@@ -40,6 +40,12 @@ using Trace = std::vector<Contribution>;
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
                 Trace* trace = nullptr);
 
+// The most character `c` can add to the score Judge gives `page`, whatever surrounds it: what it is
+// worth alone, plus the word bonus it may earn. Every other rule only takes away, apart from
+// DefaultPreference, so that the sum over a sample's characters plus that bounds Judge's score.
+float MaxGain(CodePage page, const DecodedChar& c);
+float DefaultPreference(CodePage page);
+
 // The plausibility of well-formed UTF-8 text read as UTF-8: the best score Judge's rules give its
 // characters as the text of any one script family, which is written to `family`. Comparable with
 // Judge's scores for the same bytes.
