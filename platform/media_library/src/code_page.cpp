@@ -17,26 +17,46 @@ namespace android {
 namespace encoding {
 namespace {
 
-constexpr CodePageInfo kInfo[kCodePageCount] = {
-    {"windows-1252", "windows-1252", Family::kLatin, false, "de fr es pt it ca nl sv da no is en"},
-    {"windows-1250", "windows-1250", Family::kLatin, false, "pl cs sk hu hr sl ro"},
-    {"ISO-8859-2", "ISO-8859-2", Family::kLatin, false, "pl cs sk hu hr sl ro"},
-    {"windows-1254", "windows-1254", Family::kLatin, false, "tr"},
-    {"windows-1257", "windows-1257", Family::kLatin, false, "lt lv et"},
-    {"windows-1251", "windows-1251", Family::kCyrillic, false, ""},
-    {"KOI8-R", "KOI8-R", Family::kCyrillic, false, ""},
-    {"KOI8-U", "KOI8-U", Family::kCyrillic, false, ""},
-    {"windows-1253", "windows-1253", Family::kGreek, false, ""},
-    {"ISO-8859-7", "ISO-8859-7", Family::kGreek, false, ""},
-    {"windows-1255", "windows-1255", Family::kHebrew, false, ""},
-    {"windows-1256", "windows-1256", Family::kArabic, false, ""},
-    {"windows-874", "windows-874", Family::kThai, false, ""},
-    {"gb18030", "GB18030", Family::kChinese, true, ""},
-    {"windows-950", "Big5", Family::kChinese, true, ""},
-    {"windows-31j", "Shift_JIS", Family::kJapanese, true, ""},
-    {"EUC-JP", "EUC-JP", Family::kJapanese, true, ""},
-    {"windows-949", "EUC-KR", Family::kKorean, true, ""},
+// One row per candidate, in the order that breaks ties. Adding a candidate is adding an enumerator
+// and a row (and, for a Latin page, its languages to the letter statistics' generator).
+// Weak evidence (a sample of one or two bytes above 0x7F) counts against the non-Latin pages; more
+// against those of Greek, Hebrew, Arabic and Thai, whose tags are fewer.
+constexpr float kWeak = -1.0f;
+constexpr float kWeakRare = -1.5f;
+constexpr HanLanguage kNoHan = HanLanguage::kTraditional;  // Hanja and stray Han: judged as Traditional
+constexpr CodePageInfo kInfo[] = {
+    {CodePage::kWindows1252, "windows-1252", "windows-1252", Family::kLatin, false, 0, kNoHan,
+     "de fr es pt it ca nl sv da no is en"},
+    {CodePage::kWindows1250, "windows-1250", "windows-1250", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
+    {CodePage::kIso8859_2, "ISO-8859-2", "ISO-8859-2", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
+    {CodePage::kWindows1254, "windows-1254", "windows-1254", Family::kLatin, false, 0, kNoHan, "tr"},
+    {CodePage::kWindows1257, "windows-1257", "windows-1257", Family::kLatin, false, 0, kNoHan, "lt lv et"},
+    {CodePage::kWindows1251, "windows-1251", "windows-1251", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kKoi8R, "KOI8-R", "KOI8-R", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kKoi8U, "KOI8-U", "KOI8-U", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kWindows1253, "windows-1253", "windows-1253", Family::kGreek, false, kWeakRare, kNoHan, ""},
+    {CodePage::kIso8859_7, "ISO-8859-7", "ISO-8859-7", Family::kGreek, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows1255, "windows-1255", "windows-1255", Family::kHebrew, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows1256, "windows-1256", "windows-1256", Family::kArabic, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows874, "windows-874", "windows-874", Family::kThai, false, kWeakRare, kNoHan, ""},
+    {CodePage::kGb18030, "gb18030", "GB18030", Family::kChinese, true, kWeak, HanLanguage::kSimplified, ""},
+    {CodePage::kBig5, "windows-950", "Big5", Family::kChinese, true, kWeak, HanLanguage::kTraditional, ""},
+    {CodePage::kShiftJis, "windows-31j", "Shift_JIS", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
+    {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
+    {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
 };
+
+constexpr bool RowsInEnumOrder() {
+  for (size_t i = 0; i < sizeof(kInfo) / sizeof(kInfo[0]); ++i) {
+    if (static_cast<size_t>(kInfo[i].page) != i) return false;
+  }
+  return true;
+}
+static_assert(sizeof(kInfo) / sizeof(kInfo[0]) == kCodePageCount, "one row per code page");
+static_assert(RowsInEnumOrder(), "row i is code page i");
+static_assert(kInfo[0].page == CodePage::kWindows1252 && kInfo[0].weakEvidence == 0,
+              "windows-1252 comes first: it wins ties and is the choice when nothing else decodes");
+
 
 // Table entries: a BMP code point; 0 for "no character" (NUL never occurs inside a value);
 // kAstral for a supplementary character.

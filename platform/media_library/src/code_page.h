@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common_characters.h"
+
 namespace android {
 namespace encoding {
 
-// In the order that breaks ties: windows-1252 first.
+// The candidates, in the order that breaks ties: windows-1252 first.
 enum class CodePage : uint8_t {
   kWindows1252,
   kWindows1250,
@@ -35,11 +37,15 @@ constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucKr) + 1;
 // The language family whose text a code page carries; it decides which scripts are native.
 enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };
 
+// Everything the policy knows of one candidate (the rows are in code_page.cpp).
 struct CodePageInfo {
+  CodePage page;
   const char* icuName;  // the superset converter real taggers wrote with
   const char* label;    // short name for logs and the benchmark
-  Family family;
+  Family family;        // decides which scripts are its own
   bool multiByte;
+  float weakEvidence;   // added to its score when the sample has two bytes above 0x7F or fewer
+  HanLanguage han;      // whose frequency lists judge the Han characters it decodes
   const char* languages;  // Latin pages: the languages written in it (ISO 639-1, space-separated)
 };
 

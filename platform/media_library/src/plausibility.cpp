@@ -48,11 +48,8 @@ constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where T
 
 // A sample with this many bytes above 0x7F or fewer is weak evidence: the non-Latin code pages, CJK
 // and Cyrillic above all, read almost any byte pair or byte as letters, and must then beat the Latin
-// reading clearly.
+// reading clearly (each row's weakEvidence).
 constexpr size_t kWeakEvidenceBytes = 2;
-constexpr float kWeakEvidence = -1.0f;
-// The code pages of Greek, Hebrew, Arabic and Thai, whose tags are fewer, need still more.
-constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
 bool IsNative(Family family, Script script) {
@@ -76,14 +73,6 @@ bool IsCjk(Script s) {
   return s == Script::kHan || s == Script::kKana || s == Script::kHalfwidthKana || s == Script::kHangul;
 }
 
-HanLanguage HanLanguageOf(CodePage page) {
-  switch (page) {
-    case CodePage::kGb18030: return HanLanguage::kSimplified;
-    case CodePage::kShiftJis:
-    case CodePage::kEucJp: return HanLanguage::kJapanese;
-    default: return HanLanguage::kTraditional;  // Big5; Hanja in Korean text
-  }
-}
 
 // The scripts a word may combine: Han, kana and ASCII letters in CJK text; Hangul with ASCII; ASCII
 // with accented Latin. Everything else in one word is a sign of a wrong code page.
@@ -150,7 +139,10 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
 class Scorer {
  public:
   explicit Scorer(CodePage page)
-      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinLanguages(LanguagesOf(page)) {}
+      : mFamily(Info(page).family),
+        mHanLanguage(Info(page).han),
+        mLatinLanguages(LanguagesOf(page)),
+        mWeakEvidence(Info(page).weakEvidence) {}
 
   void add(const DecodedChar& c) {
     if (c.truncated) {  // a character cut by the end of the value: neither for nor against
@@ -194,11 +186,7 @@ class Scorer {
   float finish(size_t highBytes) {
     endWord();
     if (mFamily == Family::kLatin) charge("kUncoveredLatin", latinCoverage());
-    if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) {
-      const bool common = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
-                          mFamily == Family::kKorean || mFamily == Family::kCyrillic;
-      charge("kWeakEvidence", common ? kWeakEvidence : kWeakEvidenceRare);
-    }
+    if (highBytes <= kWeakEvidenceBytes) charge("kWeakEvidence", mWeakEvidence);
     return mScore;
   }
 
@@ -393,6 +381,7 @@ class Scorer {
   Family mFamily;
   HanLanguage mHanLanguage;
   LanguageMask mLatinLanguages;
+  float mWeakEvidence;
   float mScore = 0.0f;
   bool mInWord = false;
   unsigned mScripts = 0;
@@ -512,7 +501,7 @@ float MaxGain(CodePage page, const DecodedChar& c) {
     case CharClass::kLetter: {
       const Family family = Info(page).family;
       if (!IsNative(family, info.script)) return kForeignLetter * bytes;
-      const float quality = NativeQuality(family, HanLanguageOf(page), LanguagesOf(page), c, info) * bytes;
+      const float quality = NativeQuality(family, Info(page).han, LanguagesOf(page), c, info) * bytes;
       // A final letter can end a word, which earns the word its bonus.
       return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
     }
@@ -524,14 +513,11 @@ float MaxGain(CodePage page, const DecodedChar& c) {
 float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
 
 float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
-  // One page per script family stands for it: the reading of the text's characters as the text of
-  // that family's languages.
-  static constexpr CodePage kFamilyPages[] = {
-      CodePage::kWindows1252, CodePage::kWindows1251, CodePage::kWindows1253, CodePage::kWindows1255,
-      CodePage::kWindows1256, CodePage::kWindows874,  CodePage::kGb18030,     CodePage::kBig5,
-      CodePage::kShiftJis,    CodePage::kEucKr};
+  // Each page's reading of the text's characters as the text of its languages (the page's bytes
+  // play no part).
   float best = -std::numeric_limits<float>::infinity();
-  for (CodePage page : kFamilyPages) {
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const CodePage page = static_cast<CodePage>(i);
     Scorer scorer(page);
     size_t highBytes = 0;
     for (size_t i = 0; i < size;) {
