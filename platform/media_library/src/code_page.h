@@ -1,6 +1,6 @@
 // The legacy code pages the detector chooses from, and a table-driven decoder for judging them.
-// The tables are ICU's own mappings, read from ICU once per process (a double-byte row when text
-// first needs it), so that judging all candidates costs table look-ups, not a converter each.
+// The tables are ICU's own mappings, read from ICU once per process, so that judging all
+// candidates costs table look-ups, not a converter each.
 #pragma once
 
 #include <cstddef>
@@ -79,13 +79,11 @@ bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
 // True when two single-byte code pages map every byte marked in `present` alike.
 bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 
-// Builds the single-byte tables if not yet done, and the double-byte rows of every lead byte marked
-// in `present` (bit b - 0x80 for byte b); thread-safe. DecodeChar may then be asked about any text
-// whose bytes above 0x7F are all marked.
-void EnsureTables(const uint64_t present[2]);
+// Builds every decoding table once per process (thread-safe); DecodeChar needs them.
+void EnsureTables();
 
 // Converts data[0, size) from `page` to UTF-8 in `out` (room for three bytes per input byte) with
-// the tables alone, building the rows it needs, and writes the number of bytes written; the tables
+// the tables alone, and writes the number of bytes written; the tables
 // give the very characters ICU does. A lead byte cut off by the end becomes one U+FFFD, as ICU
 // marks it. False, with `out` to be overwritten, for text that needs ICU: bytes that do not decode,
 // and the forms the tables know only as valid (GB18030 four-byte, EUC-JP three-byte).

@@ -62,7 +62,7 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
   }
   EnsureLetterTables();
   EnsureCommonCharacters();
-  EnsureTables(s->present);
+  EnsureTables();
 }
 
 // Step 4's evidence for `page`: the letter pairs of its reading by the best of its languages.

@@ -36,7 +36,7 @@ using Trace = std::vector<Contribution>;
 // sets no language uses count against it. `highBytes` is the number of bytes above 0x7F in the
 // values. Judging stops early, with `beaten`, once the score can no longer reach `floor` (pass
 // -infinity to judge in full). With `trace`, every rule's part is recorded there. Needs
-// EnsureTables() for the values' bytes, EnsureLetterTables() and EnsureCommonCharacters().
+// EnsureTables(), EnsureLetterTables() and EnsureCommonCharacters().
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
                 Trace* trace = nullptr);
 
