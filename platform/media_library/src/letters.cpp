@@ -297,6 +297,7 @@ LanguageMask LatinLanguages(const char* codes) {
 // common pairs count for the reading, rarer and unseen ones against it. Without a baseline a reading
 // that breaks words with symbols would have fewer pairs to pay for, and win.
 constexpr int kPairBaseline = 32;
+constexpr int kShortestWord = 3;
 
 int LetterPairs::indexOf(char32_t cp) {
   if (cp < 0x80) {
@@ -326,21 +327,20 @@ void LetterPairs::add(char32_t cp) {
   }
   ++mWordLetters;
   if (index >= kFirstNonAsciiPairLetter) mWordIsAscii = false;
-  // A word's first pair waits for its second letter: a word of one letter is a function word ("à",
-  // "è", "ó"), which word lists do not weigh as text does, and counts for no language.
-  if (mWordLetters == 2) pair(0, mPrev);
-  if (mWordLetters >= 2) pair(mPrev, index);
+  pair(mPrev, index);
   mPrev = index;
 }
 
 // Only the words with a letter above ASCII count: the others read alike in every Latin page, and
 // in tags they are mostly names and English, which would drown the evidence of the letters that
-// tell the pages apart.
+// tell the pages apart. Nor do the shortest words: they are function words ("à", "où", "è"), which
+// word lists, listing each word once, do not weigh as text does.
 void LetterPairs::endWord() {
-  if (mWordLetters >= 2) pair(mPrev, 0);
+  if (mWordLetters > 0) pair(mPrev, 0);
+  const bool counts = !mWordIsAscii && mWordLetters >= kShortestWord;
   for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
     const int l = __builtin_ctz(m);
-    if (!mWordIsAscii) mCost[l] += mWordCost[l];
+    if (counts) mCost[l] += mWordCost[l];
     mWordCost[l] = 0;
   }
   mPrev = 0;

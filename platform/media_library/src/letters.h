@@ -70,7 +70,8 @@ LanguageMask LatinLanguages(const char* codes);
 // Letter-pair evidence for one Latin reading of a sample. Each value is taken to be in one language:
 // the one of `languages` whose letter-pair statistics give its pairs of neighbouring letters (a
 // word's start and end counting as one) the highest likelihood. The evidence of a reading is the sum
-// over its values of that likelihood against a fixed baseline per pair. Needs EnsureLetterTables().
+// over its values of that likelihood against a fixed baseline per pair. Words of ASCII letters alone
+// and words of one or two letters do not count. Needs EnsureLetterTables().
 class LetterPairs {
  public:
   static constexpr int kMaxLanguages = 32;
