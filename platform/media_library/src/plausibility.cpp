@@ -32,10 +32,7 @@ constexpr float kUncoveredLatin = -1.0f;    // a Latin letter outside the best-f
 constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII letter and no vowel
 constexpr float kLatinConsonants = -1.0f;   // four consonants in a row, one of them non-ASCII
 constexpr float kLatinVowels = -0.5f;       // three vowels in a row, one of them non-ASCII
-constexpr float kBadInitial = -1.0f;        // a letter no language starts a word with
 constexpr float kLoneConsonant = -1.0f;     // a word of one letter, an accented consonant
-constexpr float kLoneDiaeresis = -0.8f;     // ï, which marks a vowel that follows another vowel
-constexpr float kGraveBeforeVowel = -0.8f;  // è, which stands before a consonant or at a word end
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
@@ -100,10 +97,6 @@ bool HasHebrewFinalForm(char32_t cp) {
 }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
 constexpr char32_t kArabicTehMarbuta = 0x629;
-// Letters no language of the Latin candidates begins a word with: ğ (Turkish), ð (Icelandic), ß.
-bool IsBadInitial(char32_t cp) { return cp == 0x11E || cp == 0x11F || cp == 0xD0 || cp == 0xF0 || cp == 0xDF; }
-bool IsLoneDiaeresisLetter(char32_t cp) { return cp == 0xEF || cp == 0xCF; }  // ï Ï
-bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
 // What a letter of one of the code page's own scripts adds per byte: how common it is.
@@ -213,7 +206,7 @@ class Scorer {
     if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) charge("kCjkAgainstLatin", kCjkAgainstLatin);
 
     const bool accented = !ascii && script == Script::kLatin;
-    if (script == Script::kLatin) latin(c.cp, info, accented);
+    if (script == Script::kLatin) latin(info, accented);
     if (info.letterCase == Case::kUpper) {
       if (mLettersInWord == 0) mFirstUpper = true;
       ++mUpperInWord;
@@ -238,16 +231,13 @@ class Scorer {
     mLastLetter = c.cp;
   }
 
-  void latin(char32_t cp, const CharInfo& info, bool accented) {
+  void latin(const CharInfo& info, bool accented) {
     if (accented) {
       ++mAccentedInWord;
       if (mPrevAccented) charge("kAdjacentAccented", kAdjacentAccented);
       if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
       else ++mLatinUnknown;
-      if (!mInWord && IsBadInitial(cp)) charge("kBadInitial", kBadInitial);
-      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) charge("kLoneDiaeresis", kLoneDiaeresis);
     }
-    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) charge("kGraveBeforeVowel", kGraveBeforeVowel);
     if (info.vowel) {
       mWordHasVowel = true;
       mLatinConsonants = 0;
@@ -262,7 +252,6 @@ class Scorer {
       mConsonantRunAccented = mConsonantRunAccented || accented;
       if (mLatinConsonants == 4 && mConsonantRunAccented) charge("kLatinConsonants", kLatinConsonants);
     }
-    mPrevVowel = info.vowel;
   }
 
   static bool IsSign(char32_t cp) { return cp == u'ь' || cp == u'Ь' || cp == u'ъ' || cp == u'Ъ'; }
@@ -319,7 +308,6 @@ class Scorer {
     mAccentedInWord = 0;
     mPrevAscii = false;
     mPrevAccented = false;
-    mPrevVowel = false;
     mPrevScript = Script::kNone;
     mPrevFinal = false;
     mLastLetter = 0;
@@ -389,7 +377,6 @@ class Scorer {
   int mAccentedInWord = 0;
   bool mPrevAscii = false;
   bool mPrevAccented = false;
-  bool mPrevVowel = false;
   Script mPrevScript = Script::kNone;
   bool mPrevFinal = false;
   char32_t mLastLetter = 0;
