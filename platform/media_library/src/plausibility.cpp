@@ -30,9 +30,6 @@ constexpr float kAdjacentAccented = -0.8f;  // two non-ASCII Latin letters in a 
 constexpr float kAllAccented = -1.5f;       // a Latin word of non-ASCII letters only
 constexpr float kUncoveredLatin = -1.0f;    // a Latin letter outside the best-fitting language
 constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII letter and no vowel
-constexpr float kLatinConsonants = -1.0f;   // four consonants in a row, one of them non-ASCII
-constexpr float kLatinVowels = -0.5f;       // three vowels in a row, one of them non-ASCII
-constexpr float kLoneConsonant = -1.0f;     // a word of one letter, an accented consonant
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
@@ -238,20 +235,7 @@ class Scorer {
       if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
       else ++mLatinUnknown;
     }
-    if (info.vowel) {
-      mWordHasVowel = true;
-      mLatinConsonants = 0;
-      mConsonantRunAccented = false;
-      ++mLatinVowels;
-      mVowelRunAccented = mVowelRunAccented || accented;
-      if (mLatinVowels == 3 && mVowelRunAccented) charge("kLatinVowels", kLatinVowels);
-    } else {
-      mLatinVowels = 0;
-      mVowelRunAccented = false;
-      ++mLatinConsonants;
-      mConsonantRunAccented = mConsonantRunAccented || accented;
-      if (mLatinConsonants == 4 && mConsonantRunAccented) charge("kLatinConsonants", kLatinConsonants);
-    }
+    if (info.vowel) mWordHasVowel = true;
   }
 
   static bool IsSign(char32_t cp) { return cp == u'ь' || cp == u'Ь' || cp == u'ъ' || cp == u'Ъ'; }
@@ -290,7 +274,6 @@ class Scorer {
       if (!CompatibleScripts(mScripts)) charge("kMixedScripts", kMixedScripts);
       if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) charge("kAllAccented", kAllAccented);
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
-      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) charge("kLoneConsonant", kLoneConsonant);
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
@@ -315,10 +298,6 @@ class Scorer {
     mVowelScriptLetters = 0;
     mVowelRun = 0;
     mConsonantRun = 0;
-    mLatinVowels = 0;
-    mLatinConsonants = 0;
-    mVowelRunAccented = false;
-    mConsonantRunAccented = false;
     mUpperInWord = 0;
     mLowerInWord = 0;
     mFirstUpper = false;
@@ -384,10 +363,6 @@ class Scorer {
   int mVowelScriptLetters = 0;
   int mVowelRun = 0;
   int mConsonantRun = 0;
-  int mLatinVowels = 0;
-  int mLatinConsonants = 0;
-  bool mVowelRunAccented = false;
-  bool mConsonantRunAccented = false;
   int mUpperInWord = 0;
   int mLowerInWord = 0;
   bool mFirstUpper = false;
