@@ -19,11 +19,8 @@ bool In(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <
 #include "generated/script_letters.inc"
 
 constexpr int kFirstNonAsciiPairLetter = 27;  // after the boundary and a-z
-static_assert(kPairLetterCount - kFirstNonAsciiPairLetter <= kLatinLetterCount, "latinIndex must fit");
+static_assert(kPairLetterCount - kFirstNonAsciiPairLetter <= 127, "latinIndex must fit its int8_t");
 static_assert(kLatinLanguageCount <= 32, "a LanguageMask has a bit per language");
-
-// A letter whose frequency is at least this (per 100,000 letters) is in the language's alphabet.
-constexpr unsigned kInAlphabet = 10;
 
 // Latin vowels that are not a vowel with a mark (those are found by decomposing).
 constexpr char32_t kPlainVowels[] = {0xE6, 0xF8, 0x153, 0x131};  // æ ø œ ı
@@ -216,7 +213,6 @@ constexpr char32_t kTableSize = 0xE80;  // through Thai
 
 struct Tables {
   std::array<CharInfo, kTableSize> info{};
-  LatinMask alphabets[kLatinLanguageCount] = {};
 };
 
 Tables gStorage;
@@ -230,11 +226,6 @@ int LatinIndexOf(char32_t lower) {
 }
 
 void BuildTables(Tables& t) {
-  for (int l = 0; l < kLatinLanguageCount; ++l) {
-    for (int i = 0; i < kPairLetterCount - kFirstNonAsciiPairLetter; ++i) {
-      if (kLetterFrequency[l][i] >= kInAlphabet) t.alphabets[l].bits[i / 64] |= uint64_t{1} << (i % 64);
-    }
-  }
   for (char32_t cp = 0; cp < kTableSize; ++cp) {
     CharInfo info = ClassifySlow(cp);
     if (info.cls == CharClass::kLetter && info.script == Script::kLatin) {
@@ -271,10 +262,6 @@ float LatinCommonness(int latinIndex, LanguageMask languages) {
   return best >= 500 ? 1.0f : best >= 50 ? 0.6f : 0.1f;
 }
 
-const LatinMask* LatinAlphabets(int* count) {
-  *count = kLatinLanguageCount;
-  return gTables->alphabets;
-}
 
 LanguageMask LatinLanguages(const char* codes) {
   LanguageMask mask = 0;

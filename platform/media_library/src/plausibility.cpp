@@ -28,7 +28,6 @@ constexpr float kIrregularCase = -1.5f;     // a word neither lower, upper nor c
 constexpr float kCjkAgainstLatin = -1.0f;   // a CJK character touching an ASCII letter
 constexpr float kAdjacentAccented = -0.8f;  // two non-ASCII Latin letters in a row
 constexpr float kAllAccented = -1.5f;       // a Latin word of non-ASCII letters only
-constexpr float kUncoveredLatin = -1.0f;    // a Latin letter outside the best-fitting language
 constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII letter and no vowel
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
@@ -175,7 +174,6 @@ class Scorer {
 
   float finish(size_t highBytes) {
     endWord();
-    if (mFamily == Family::kLatin) charge("kUncoveredLatin", latinCoverage());
     if (highBytes <= kWeakEvidenceBytes) charge("kWeakEvidence", mWeakEvidence);
     return mScore;
   }
@@ -232,8 +230,6 @@ class Scorer {
     if (accented) {
       ++mAccentedInWord;
       if (mPrevAccented) charge("kAdjacentAccented", kAdjacentAccented);
-      if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
-      else ++mLatinUnknown;
     }
     if (info.vowel) mWordHasVowel = true;
   }
@@ -306,31 +302,6 @@ class Scorer {
     mThaiVowels = 0;
   }
 
-  // The non-ASCII Latin letters of one tag come from one language, or a few: count the letters the
-  // best-fitting language lacks.
-  float latinCoverage() const {
-    int total = mLatinUnknown;
-    uint64_t used[2] = {0, 0};
-    for (int i = 0; i < kLatinLetterCount; ++i) {
-      total += mLatinCounts[i];
-      if (mLatinCounts[i]) used[i / 64] |= uint64_t{1} << (i % 64);
-    }
-    if (total == 0) return 0.0f;
-    int alphabetCount = 0;
-    const LatinMask* alphabets = LatinAlphabets(&alphabetCount);
-    int best = 0;
-    for (int a = 0; a < alphabetCount; ++a) {
-      int n = 0;
-      for (int word = 0; word < 2; ++word) {
-        for (uint64_t covered = alphabets[a].bits[word] & used[word]; covered != 0; covered &= covered - 1) {
-          n += mLatinCounts[word * 64 + __builtin_ctzll(covered)];
-        }
-      }
-      if (n > best) best = n;
-    }
-    return kUncoveredLatin * static_cast<float>(total - best);
-  }
-
   void charge(const char* rule, float amount) {
     mScore += amount;
     if (mTrace == nullptr || amount == 0.0f) return;
@@ -369,8 +340,6 @@ class Scorer {
   bool mCasedNonAscii = false;
   int mThaiLetters = 0;
   int mThaiVowels = 0;
-  uint16_t mLatinCounts[kLatinLetterCount] = {};
-  int mLatinUnknown = 0;
 };
 
 // Between words, the bytes to pass over: up to the word before the next byte above 0x7F, or all.

@@ -32,11 +32,11 @@ using Trace = std::vector<Contribution>;
 
 // Decodes every value with `page` and scores the text: letters of the code page's own scripts,
 // weighted by how common they are, count for it; symbols, box drawing, control and private-use
-// characters, words mixing scripts, case changes inside a word, runs of accented letters and letter
-// sets no language uses count against it. `highBytes` is the number of bytes above 0x7F in the
-// values. Judging stops early, with `beaten`, once the score can no longer reach `floor` (pass
-// -infinity to judge in full). With `trace`, every rule's part is recorded there. Needs
-// EnsureTables(), EnsureLetterTables() and EnsureCommonCharacters().
+// characters, words mixing scripts, case changes inside a word and runs of accented letters count
+// against it. `highBytes` is the number of bytes above 0x7F in the values. Judging stops early,
+// with `beaten`, once the score can no longer reach `floor` (pass -infinity to judge in full). With
+// `trace`, every rule's part is recorded there. Needs EnsureTables(), EnsureLetterTables() and
+// EnsureCommonCharacters().
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
                 Trace* trace = nullptr);
 
