@@ -25,6 +25,10 @@ using CycleFunction = CycleResult (*)(const uint8_t* data, size_t size);
 CycleResult OursCycle(const uint8_t* data, size_t size);
 CycleResult TagLibCycle(const uint8_t* data, size_t size);
 CycleResult Id3TagCycle(const uint8_t* data, size_t size);
+// libid3tag's parse with ICU's charset detector (ucsdet) and converter (ucnv) on its legacy text.
+CycleResult Id3TagUcsdetCycle(const uint8_t* data, size_t size);
+// The picture and version part of libid3tag's cycle, shared by both libid3tag cycles.
+void Id3TagPictureAndVersion(const struct id3_tag* tag, CycleResult* result);
 // The floor: one copy of the buffer into fresh heap memory, released again.
 CycleResult MemcpyCycle(const uint8_t* data, size_t size);
 
@@ -34,8 +38,8 @@ struct Library {
   CycleFunction cycle;
 };
 
-// ours, taglib, libid3tag, memcpy: in table order.
-extern const Library kLibraries[4];
+// ours, taglib, libid3tag, libid3tag+ucsdet, memcpy: in table order, memcpy last.
+extern const Library kLibraries[5];
 constexpr size_t kLibraryCount = sizeof(kLibraries) / sizeof(kLibraries[0]);
 
 // The library of that name, or null.

@@ -2,7 +2,7 @@
 // instructions under callgrind: a run with COUNT 0 measures everything but the cycles (startup,
 // writing the workloads, the warm-up), so (Ir(N) - Ir(0)) / N is the cost of one cycle.
 //
-//   id3p_perf_cycles LIBRARY WORKLOAD COUNT     LIBRARY: ours, taglib, libid3tag or memcpy
+//   id3p_perf_cycles LIBRARY WORKLOAD COUNT     LIBRARY: ours, taglib, libid3tag, id3tag_ucsdet or memcpy
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

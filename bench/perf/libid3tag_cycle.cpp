@@ -74,12 +74,16 @@ CycleResult Id3TagCycle(const uint8_t* data, size_t size) {
   id3_tag* tag = id3_tag_parse(start, static_cast<id3_length_t>(tagSize));
   if (!tag) return result;
   ReadText(tag, &result);
-  ReadPicture(tag, &result);
-  // ID3v2.2-2.4 as 3-5; libid3tag does not tell ID3v1.1 from ID3v1, so every ID3v1 tag is 1.
-  const unsigned major = ID3_TAG_VERSION_MAJOR(id3_tag_version(tag));
-  result.version = major >= 2 ? static_cast<int>(major) + 1 : 1;
+  Id3TagPictureAndVersion(tag, &result);
   id3_tag_delete(tag);
   return result;
+}
+
+void Id3TagPictureAndVersion(const id3_tag* tag, CycleResult* result) {
+  ReadPicture(tag, result);
+  // ID3v2.2-2.4 as 3-5; libid3tag does not tell ID3v1.1 from ID3v1, so every ID3v1 tag is 1.
+  const unsigned major = ID3_TAG_VERSION_MAJOR(id3_tag_version(tag));
+  result->version = major >= 2 ? static_cast<int>(major) + 1 : 1;
 }
 
 }  // namespace id3perf

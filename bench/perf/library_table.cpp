@@ -4,10 +4,11 @@
 
 namespace id3perf {
 
-const Library kLibraries[4] = {
+const Library kLibraries[5] = {
     {"ours", "ours", OursCycle},
     {"taglib", "TagLib", TagLibCycle},
     {"libid3tag", "libid3tag", Id3TagCycle},
+    {"id3tag_ucsdet", "libid3tag+ucsdet", Id3TagUcsdetCycle},
     {"memcpy", "memcpy", MemcpyCycle},
 };
 

@@ -131,7 +131,7 @@ int Main(int argc, char** argv) {
   std::string heading =
       "Full cycle (create, parse, get size, get tags, get album art, get version, delete), ns per cycle, "
       "median of " + std::to_string(repetitions) + " repetitions\n" + "machine: " + machine +
-      "\n/TagLib, /id3tag, /memcpy: our time over theirs (below 1: ours is faster). allocs, alloc KB: ours, "
+      "\n/TagLib, /id3tag, /+ucsdet, /memcpy: our time over theirs (below 1: ours is faster). allocs, alloc KB: ours, "
       "per cycle; target <= " + std::to_string(static_cast<int>(kAllocationBase)) + " + " +
       std::to_string(static_cast<int>(kAllocationsPerPair)) + " per pair.\n";
   std::printf("\n");

@@ -6,7 +6,10 @@
 namespace id3perf {
 namespace {
 
-constexpr size_t kOurs = 0, kTagLib = 1, kLibId3Tag = 2, kMemcpy = 3;
+constexpr size_t kOurs = 0, kTagLib = 1, kLibId3Tag = 2, kDetecting = 3, kMemcpy = 4;
+
+// Legacy text is measured against the detecting pipeline: the other peers read it as Latin-1.
+bool AgainstDetecting(const Workload& workload) { return std::string(workload.name) == "gbk_latin1"; }
 
 std::string Ratio(double numerator, const Measurement& denominator) {
   if (!denominator.present || denominator.nsPerCycle <= 0) return "-";
@@ -24,7 +27,7 @@ std::string Nanoseconds(const Measurement& m) {
 
 const char* GoalText(Goal goal) {
   switch (goal) {
-    case Goal::kText: return "<= 0.200 fastest peer";
+    case Goal::kText: return "<= 0.200 fastest peer*";
     case Goal::kPicture: return "<= 1.300 memcpy";
     case Goal::kHeavy: return "<= 0.100 fastest peer";
     case Goal::kUnsyncFloor: return "<= 2.000 memcpy";
@@ -64,9 +67,9 @@ void SummaryTable::printReads(std::FILE* out) const {
 
 void SummaryTable::print(std::FILE* out, const std::string& heading) const {
   std::fprintf(out, "%s\n", heading.c_str());
-  std::fprintf(out, "%-12s %9s %10s %10s %10s %10s %8s %8s %8s %7s %8s  %-22s %-5s %-5s\n", "workload",
-               "bytes", "ours ns", "TagLib ns", "id3tag ns", "memcpy ns", "/TagLib", "/id3tag", "/memcpy",
-               "allocs", "alloc KB", "time target", "time", "alloc");
+  std::fprintf(out, "%-12s %9s %10s %10s %10s %10s %10s %8s %8s %8s %8s %7s %8s  %-22s %-5s %-5s\n", "workload",
+               "bytes", "ours ns", "TagLib ns", "id3tag ns", "+ucsdet ns", "memcpy ns", "/TagLib", "/id3tag",
+               "/+ucsdet", "/memcpy", "allocs", "alloc KB", "time target", "time", "alloc");
   for (size_t w = 0; w < mWorkloads.size(); ++w) {
     const Workload& workload = mWorkloads[w];
     const std::vector<Measurement>& m = mMeasurements[w];
@@ -84,6 +87,7 @@ void SummaryTable::print(std::FILE* out, const std::string& heading) const {
         for (size_t peer : {kTagLib, kLibId3Tag}) {
           if (m[peer].present && (fastest < 0 || m[peer].nsPerCycle < fastest)) fastest = m[peer].nsPerCycle;
         }
+        if (AgainstDetecting(workload)) fastest = m[kDetecting].present ? m[kDetecting].nsPerCycle : -1;
         if (fastest > 0) ratio = ours.nsPerCycle / fastest;
         target = workload.goal == Goal::kHeavy ? kHeavyTargetVsPeer : kTextTargetVsPeer;
       }
@@ -95,18 +99,20 @@ void SummaryTable::print(std::FILE* out, const std::string& heading) const {
       allocMet = ours.allocations <= bound ? "met" : "MISS";
     }
 
-    std::fprintf(out, "%-12s %9zu %10s %10s %10s %10s %8s %8s %8s %7.1f %8.1f  %-22s %-5s %-5s\n", workload.name,
-                 workload.bytes.size(), Nanoseconds(ours).c_str(), Nanoseconds(m[kTagLib]).c_str(),
-                 Nanoseconds(m[kLibId3Tag]).c_str(), Nanoseconds(m[kMemcpy]).c_str(),
-                 Ratio(ours.nsPerCycle, m[kTagLib]).c_str(), Ratio(ours.nsPerCycle, m[kLibId3Tag]).c_str(),
+    std::fprintf(out, "%-12s %9zu %10s %10s %10s %10s %10s %8s %8s %8s %8s %7.1f %8.1f  %-22s %-5s %-5s\n",
+                 workload.name, workload.bytes.size(), Nanoseconds(ours).c_str(), Nanoseconds(m[kTagLib]).c_str(),
+                 Nanoseconds(m[kLibId3Tag]).c_str(), Nanoseconds(m[kDetecting]).c_str(),
+                 Nanoseconds(m[kMemcpy]).c_str(), Ratio(ours.nsPerCycle, m[kTagLib]).c_str(),
+                 Ratio(ours.nsPerCycle, m[kLibId3Tag]).c_str(), Ratio(ours.nsPerCycle, m[kDetecting]).c_str(),
                  Ratio(ours.nsPerCycle, m[kMemcpy]).c_str(), ours.allocations, ours.allocatedBytes / 1024,
                  GoalText(workload.goal), timeMet.c_str(), allocMet.c_str());
   }
-  std::fprintf(out, "\nPeers' heap allocations per cycle (TagLib / libid3tag / memcpy):");
+  std::fprintf(out, "\n* gbk_latin1 against libid3tag+ucsdet, the one peer that detects legacy text.\n");
+  std::fprintf(out, "Peers' heap allocations per cycle (TagLib / libid3tag / libid3tag+ucsdet / memcpy):");
   for (size_t w = 0; w < mWorkloads.size(); ++w) {
     const std::vector<Measurement>& m = mMeasurements[w];
-    std::fprintf(out, "%s %s %.0f/%.0f/%.0f", w ? "," : "", mWorkloads[w].name, m[kTagLib].allocations,
-                 m[kLibId3Tag].allocations, m[kMemcpy].allocations);
+    std::fprintf(out, "%s %s %.0f/%.0f/%.0f/%.0f", w ? "," : "", mWorkloads[w].name, m[kTagLib].allocations,
+                 m[kLibId3Tag].allocations, m[kDetecting].allocations, m[kMemcpy].allocations);
   }
   std::fprintf(out, "\n");
 }

@@ -4,9 +4,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "icu_usage.h"
@@ -17,26 +15,46 @@ namespace android {
 namespace encoding {
 namespace {
 
-constexpr CodePageInfo kInfo[kCodePageCount] = {
-    {"windows-1252", "windows-1252", Family::kLatin, false, "de fr es pt it ca nl sv da no is en"},
-    {"windows-1250", "windows-1250", Family::kLatin, false, "pl cs sk hu hr sl ro"},
-    {"ISO-8859-2", "ISO-8859-2", Family::kLatin, false, "pl cs sk hu hr sl ro"},
-    {"windows-1254", "windows-1254", Family::kLatin, false, "tr"},
-    {"windows-1257", "windows-1257", Family::kLatin, false, "lt lv et"},
-    {"windows-1251", "windows-1251", Family::kCyrillic, false, ""},
-    {"KOI8-R", "KOI8-R", Family::kCyrillic, false, ""},
-    {"KOI8-U", "KOI8-U", Family::kCyrillic, false, ""},
-    {"windows-1253", "windows-1253", Family::kGreek, false, ""},
-    {"ISO-8859-7", "ISO-8859-7", Family::kGreek, false, ""},
-    {"windows-1255", "windows-1255", Family::kHebrew, false, ""},
-    {"windows-1256", "windows-1256", Family::kArabic, false, ""},
-    {"windows-874", "windows-874", Family::kThai, false, ""},
-    {"gb18030", "GB18030", Family::kChinese, true, ""},
-    {"windows-950", "Big5", Family::kChinese, true, ""},
-    {"windows-31j", "Shift_JIS", Family::kJapanese, true, ""},
-    {"EUC-JP", "EUC-JP", Family::kJapanese, true, ""},
-    {"windows-949", "EUC-KR", Family::kKorean, true, ""},
+// One row per candidate, in the order that breaks ties. Adding a candidate is adding an enumerator
+// and a row (and, for a Latin page, its languages to the letter statistics' generator).
+// Weak evidence (a sample of one or two bytes above 0x7F) counts against the non-Latin pages; more
+// against those of Greek, Hebrew, Arabic and Thai, whose tags are fewer.
+constexpr float kWeak = -1.0f;
+constexpr float kWeakRare = -1.5f;
+constexpr HanLanguage kNoHan = HanLanguage::kTraditional;  // Hanja and stray Han: judged as Traditional
+constexpr CodePageInfo kInfo[] = {
+    {CodePage::kWindows1252, "windows-1252", "windows-1252", Family::kLatin, false, 0, kNoHan,
+     "de fr es pt it ca nl sv da no is en"},
+    {CodePage::kWindows1250, "windows-1250", "windows-1250", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
+    {CodePage::kIso8859_2, "ISO-8859-2", "ISO-8859-2", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
+    {CodePage::kWindows1254, "windows-1254", "windows-1254", Family::kLatin, false, 0, kNoHan, "tr"},
+    {CodePage::kWindows1257, "windows-1257", "windows-1257", Family::kLatin, false, 0, kNoHan, "lt lv et"},
+    {CodePage::kWindows1251, "windows-1251", "windows-1251", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kKoi8R, "KOI8-R", "KOI8-R", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kKoi8U, "KOI8-U", "KOI8-U", Family::kCyrillic, false, kWeak, kNoHan, ""},
+    {CodePage::kWindows1253, "windows-1253", "windows-1253", Family::kGreek, false, kWeakRare, kNoHan, ""},
+    {CodePage::kIso8859_7, "ISO-8859-7", "ISO-8859-7", Family::kGreek, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows1255, "windows-1255", "windows-1255", Family::kHebrew, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows1256, "windows-1256", "windows-1256", Family::kArabic, false, kWeakRare, kNoHan, ""},
+    {CodePage::kWindows874, "windows-874", "windows-874", Family::kThai, false, kWeakRare, kNoHan, ""},
+    {CodePage::kGb18030, "gb18030", "GB18030", Family::kChinese, true, kWeak, HanLanguage::kSimplified, ""},
+    {CodePage::kBig5, "windows-950", "Big5", Family::kChinese, true, kWeak, HanLanguage::kTraditional, ""},
+    {CodePage::kShiftJis, "windows-31j", "Shift_JIS", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
+    {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
+    {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
 };
+
+constexpr bool RowsInEnumOrder() {
+  for (size_t i = 0; i < sizeof(kInfo) / sizeof(kInfo[0]); ++i) {
+    if (static_cast<size_t>(kInfo[i].page) != i) return false;
+  }
+  return true;
+}
+static_assert(sizeof(kInfo) / sizeof(kInfo[0]) == kCodePageCount, "one row per code page");
+static_assert(RowsInEnumOrder(), "row i is code page i");
+static_assert(kInfo[0].page == CodePage::kWindows1252 && kInfo[0].weakEvidence == 0,
+              "windows-1252 comes first: it wins ties and is the choice when nothing else decodes");
+
 
 // Table entries: a BMP code point; 0 for "no character" (NUL never occurs inside a value);
 // kAstral for a supplementary character.
@@ -105,7 +123,7 @@ UConverter* OpenForTable(CodePage page) {
   return converter;
 }
 
-// The bytes 0x80..0xFF standing alone; the double-byte rows are read as the text needs them.
+// The bytes 0x80..0xFF standing alone.
 void BuildSingles(CodePage page, Table* table) {
   if (kInfo[static_cast<size_t>(page)].multiByte) table->pairs.reset(new uint16_t[kLeadCount * kTrailCount]());
   UConverter* converter = OpenForTable(page);
@@ -139,46 +157,6 @@ void BuildRow(UConverter* converter, unsigned lead, Table* table) {
     if (pairs[t] != kInvalid) table->lead[lead - 0x80] = true;
   }
 }
-
-std::mutex gRowsMutex;
-// Per code page, a bit per byte 0x80..0xFF whose row is built; set only after the row is written.
-std::array<std::array<std::atomic<uint64_t>, 2>, kCodePageCount> gRowsReady{};
-
-// Builds the rows of code page `page` for the lead bytes marked in `present` that lack one. A row,
-// once marked ready, is never written again, so readers need no lock.
-void EnsureRows(size_t page, const uint64_t present[2]) {
-  UConverter* converter = nullptr;
-  std::unique_lock<std::mutex> lock(gRowsMutex, std::defer_lock);
-  for (unsigned word = 0; word < 2; ++word) {
-    std::atomic<uint64_t>& ready = gRowsReady[page][word];
-    // Lead bytes are 0x81..0xFE: bit 0 (0x80) and bit 127 (0xFF) never lead.
-    const uint64_t leads = present[word] & (word == 0 ? ~uint64_t{1} : ~(uint64_t{1} << 63));
-    if ((leads & ~ready.load(std::memory_order_acquire)) == 0) continue;
-    if (!lock.owns_lock()) lock.lock();
-    for (uint64_t missing = leads & ~ready.load(std::memory_order_relaxed); missing != 0; missing &= missing - 1) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(missing));
-      if (converter == nullptr) {
-        CountIcuCall();
-        converter = OpenForTable(static_cast<CodePage>(page));
-        if (converter == nullptr) return;  // the rows stay invalid
-      }
-      BuildRow(converter, word * 64 + bit + 0x80, &Tables()[page]);
-      ready.fetch_or(uint64_t{1} << bit, std::memory_order_release);
-    }
-  }
-  if (converter) ucnv_close(converter);
-}
-
-// Builds, if need be, the row of `page` for byte `b` (0x80..0xFF), so that DecodeChar may read it.
-void EnsureRow(size_t page, uint8_t b) {
-  const unsigned word = (b - 0x80u) / 64;
-  const uint64_t bit = uint64_t{1} << ((b - 0x80u) % 64);
-  if (gRowsReady[page][word].load(std::memory_order_acquire) & bit) return;
-  uint64_t present[2] = {0, 0};
-  present[word] = bit;
-  EnsureRows(page, present);
-}
-
 
 Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
   const bool euc = trail >= 0xA1 && trail <= 0xFE;  // the row/cell form of the national standards
@@ -265,24 +243,24 @@ uint32_t LanguagesOf(CodePage page) {
 
 namespace {
 
-// The single-byte tables of every code page, built on first use; a function-local static is
+}  // namespace
+
+// Every table, built by the first legacy run of the process; a function-local static is
 // thread-safe and cheap to check afterwards.
-void EnsureSingles() {
+void EnsureTables() {
   static const bool kBuilt = [] {
     CountIcuCall();
-    for (size_t i = 0; i < kCodePageCount; ++i) BuildSingles(static_cast<CodePage>(i), &Tables()[i]);
+    for (size_t i = 0; i < kCodePageCount; ++i) {
+      BuildSingles(static_cast<CodePage>(i), &Tables()[i]);
+      if (!kInfo[i].multiByte) continue;
+      UConverter* converter = OpenForTable(static_cast<CodePage>(i));
+      if (converter == nullptr) continue;  // the rows stay invalid
+      for (unsigned lead = kLeadFirst; lead <= 0xFE; ++lead) BuildRow(converter, lead, &Tables()[i]);
+      ucnv_close(converter);
+    }
     return true;
   }();
   (void)kBuilt;
-}
-
-}  // namespace
-
-void EnsureTables(const uint64_t present[2]) {
-  EnsureSingles();
-  for (size_t i = 0; i < kCodePageCount; ++i) {
-    if (kInfo[i].multiByte) EnsureRows(i, present);
-  }
 }
 
 DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
@@ -332,15 +310,13 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
 }
 
 bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, size_t* written) {
-  EnsureSingles();
-  const bool multiByte = Info(page).multiByte;
+  EnsureTables();
   size_t n = 0;
   for (size_t i = 0; i < size;) {
     if (data[i] < 0x80) {
       out[n++] = static_cast<char>(data[i++]);
       continue;
     }
-    if (multiByte) EnsureRow(static_cast<size_t>(page), data[i]);
     const DecodedChar c = DecodeChar(page, data + i, size - i);
     if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
       n += Utf8Encode(0xFFFD, out + n);

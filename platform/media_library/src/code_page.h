@@ -1,15 +1,17 @@
 // The legacy code pages the detector chooses from, and a table-driven decoder for judging them.
-// The tables are ICU's own mappings, read from ICU once per process (a double-byte row when text
-// first needs it), so that judging all candidates costs table look-ups, not a converter each.
+// The tables are ICU's own mappings, read from ICU once per process, so that judging all
+// candidates costs table look-ups, not a converter each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "common_characters.h"
+
 namespace android {
 namespace encoding {
 
-// In the order that breaks ties: windows-1252 first.
+// The candidates, in the order that breaks ties: windows-1252 first.
 enum class CodePage : uint8_t {
   kWindows1252,
   kWindows1250,
@@ -35,11 +37,15 @@ constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucKr) + 1;
 // The language family whose text a code page carries; it decides which scripts are native.
 enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };
 
+// Everything the policy knows of one candidate (the rows are in code_page.cpp).
 struct CodePageInfo {
+  CodePage page;
   const char* icuName;  // the superset converter real taggers wrote with
   const char* label;    // short name for logs and the benchmark
-  Family family;
+  Family family;        // decides which scripts are its own
   bool multiByte;
+  float weakEvidence;   // added to its score when the sample has two bytes above 0x7F or fewer
+  HanLanguage han;      // whose frequency lists judge the Han characters it decodes
   const char* languages;  // Latin pages: the languages written in it (ISO 639-1, space-separated)
 };
 
@@ -73,13 +79,11 @@ bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
 // True when two single-byte code pages map every byte marked in `present` alike.
 bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 
-// Builds the single-byte tables if not yet done, and the double-byte rows of every lead byte marked
-// in `present` (bit b - 0x80 for byte b); thread-safe. DecodeChar may then be asked about any text
-// whose bytes above 0x7F are all marked.
-void EnsureTables(const uint64_t present[2]);
+// Builds every decoding table once per process (thread-safe); DecodeChar needs them.
+void EnsureTables();
 
 // Converts data[0, size) from `page` to UTF-8 in `out` (room for three bytes per input byte) with
-// the tables alone, building the rows it needs, and writes the number of bytes written; the tables
+// the tables alone, and writes the number of bytes written; the tables
 // give the very characters ICU does. A lead byte cut off by the end becomes one U+FFFD, as ICU
 // marks it. False, with `out` to be overwritten, for text that needs ICU: bytes that do not decode,
 // and the forms the tables know only as valid (GB18030 four-byte, EUC-JP three-byte).

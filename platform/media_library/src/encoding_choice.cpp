@@ -32,6 +32,7 @@ struct Sample {
   size_t count;
   std::vector<ByteView> cut;
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur, bit b - 0x80
+  uint32_t byteCount[128] = {};  // and how often
   size_t highBytes = 0;
 };
 
@@ -55,12 +56,13 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
       const unsigned b = s->values[v].data[i];
       if (b < 0x80) continue;
       s->present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
+      ++s->byteCount[b - 0x80];
       ++s->highBytes;
     }
   }
   EnsureLetterTables();
   EnsureCommonCharacters();
-  EnsureTables(s->present);
+  EnsureTables();
 }
 
 // Step 4's evidence for `page`: the letter pairs of its reading by the best of its languages.
@@ -98,10 +100,49 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   return best;
 }
 
-// The one shortcut: a single-byte page that reads the sample's bytes as an earlier page with the
+// Float sums in another order differ in the last bits: a bound must miss the floor by more.
+constexpr float kBoundSlack = 1e-3f;
+
+// The first shortcut: a single-byte page that reads the sample's bytes as an earlier page with the
 // same scoring data does (KOI8-U as KOI8-R, ISO-8859-2 as windows-1250, ISO-8859-7 as windows-1253
 // on most text) scores the same, and loses the tie; it is not judged. ExplainCodePage judges it,
 // and the accuracy benchmark checks that both choose alike.
+// The second shortcut: a single-byte reading whose every character at its best (MaxGain) cannot
+// reach the best score so far loses without being judged.
+struct SingleByteGains {
+  float gain[kCodePageCount][128];  // MaxGain of the character each byte 0x80..0xFF stands for
+};
+
+const SingleByteGains& Gains() {
+  static const SingleByteGains kGains = [] {
+    SingleByteGains gains{};
+    for (size_t i = 0; i < kCodePageCount; ++i) {
+      const CodePage page = static_cast<CodePage>(i);
+      if (Info(page).multiByte) continue;
+      for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        const uint8_t byte = static_cast<uint8_t>(b);
+        const DecodedChar c = DecodeChar(page, &byte, 1);
+        gains.gain[i][b - 0x80] = c.valid ? MaxGain(page, c) : 0.0f;
+      }
+    }
+    return gains;
+  }();
+  return kGains;
+}
+
+bool CannotReach(CodePage page, const Sample& s, float floor) {
+  if (Info(page).multiByte) return false;
+  const float* gain = Gains().gain[static_cast<size_t>(page)];
+  float bound = DefaultPreference(page);
+  for (unsigned word = 0; word < 2; ++word) {
+    for (uint64_t bits = s.present[word]; bits != 0; bits &= bits - 1) {
+      const unsigned b = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+      bound += gain[b] * static_cast<float>(s.byteCount[b]);
+    }
+  }
+  return bound + kBoundSlack < floor;
+}
+
 bool ReadsAsEarlierPage(CodePage page, const Sample& s) {
   const CodePageInfo& info = Info(page);
   if (info.multiByte) return false;
@@ -118,8 +159,8 @@ bool ReadsAsEarlierPage(CodePage page, const Sample& s) {
 // listed first). Without an explanation, judging stops once the page cannot reach the best score.
 bool JudgeAgainst(CodePage page, const Sample& s, bool found, CodePage best, float bestScore, float* score,
                   PageVerdict* v) {
-  if (v == nullptr && ReadsAsEarlierPage(page, s)) return false;
   const float floor = v == nullptr && found ? bestScore : -std::numeric_limits<float>::infinity();
+  if (v == nullptr && (ReadsAsEarlierPage(page, s) || CannotReach(page, s, floor))) return false;
   const Judgement j = CanDecodeAlone(page, s.present)
                           ? Judge(page, s.values, s.count, s.highBytes, floor, v ? &v->rules : nullptr)
                           : Judgement{false, 0.0f, false};

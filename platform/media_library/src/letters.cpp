@@ -16,13 +16,11 @@ bool In(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <
 // The Latin letters, their frequency in each language and the letter pairs of each language,
 // counted from word lists (see the generator named in the file).
 #include "generated/latin_letter_pairs.inc"
+#include "generated/script_letters.inc"
 
 constexpr int kFirstNonAsciiPairLetter = 27;  // after the boundary and a-z
-static_assert(kPairLetterCount - kFirstNonAsciiPairLetter <= kLatinLetterCount, "latinIndex must fit");
+static_assert(kPairLetterCount - kFirstNonAsciiPairLetter <= 127, "latinIndex must fit its int8_t");
 static_assert(kLatinLanguageCount <= 32, "a LanguageMask has a bit per language");
-
-// A letter whose frequency is at least this (per 100,000 letters) is in the language's alphabet.
-constexpr unsigned kInAlphabet = 10;
 
 // Latin vowels that are not a vowel with a mark (those are found by decomposing).
 constexpr char32_t kPlainVowels[] = {0xE6, 0xF8, 0x153, 0x131};  // æ ø œ ı
@@ -40,84 +38,13 @@ bool IsLatinVowel(char32_t lower) {
   return base == 'a' || base == 'e' || base == 'i' || base == 'o' || base == 'u' || base == 'y';
 }
 
-// Russian and Ukrainian letter frequencies, in bands.
-float CyrillicCommonness(char32_t cp) {
-  char32_t lower = cp;
-  if (In(cp, 0x410, 0x42F)) lower = cp + 0x20;
-  else if (In(cp, 0x400, 0x40F)) lower = cp + 0x50;
-  else if (In(cp, 0x490, 0x491)) lower = 0x491;
-  switch (lower) {
-    case u'о': case u'е': case u'а': case u'и': case u'н': case u'т': case u'с': case u'р':
-    case u'в': case u'л':
-      return 1.0f;
-    case u'к': case u'м': case u'д': case u'п': case u'у': case u'я': case u'ы': case u'ь':
-    case u'г': case u'з': case u'б': case u'і':
-      return 0.8f;
-    case u'ч': case u'й': case u'х': case u'ж': case u'ш': case u'ю': case u'ц': case u'щ':
-    case u'э': case u'ф': case u'ё': case u'ї': case u'є': case u'ґ':
-      return 0.4f;
-    case u'ъ':
-      return 0.2f;
-    default:
-      return 0.05f;  // letters of other Cyrillic languages, rare in these code pages' users' tags
-  }
-}
-
-float GreekCommonness(char32_t cp) {
-  char32_t lower = cp;
-  if (In(cp, 0x391, 0x3AB)) lower = cp + 0x20;
-  switch (lower) {
-    case 0x386: case 0x3AC: case 0x388: case 0x3AD: case 0x389: case 0x3AE: case 0x38A: case 0x3AF:
-    case 0x38C: case 0x3CC: case 0x38E: case 0x3CD: case 0x38F: case 0x3CE:
-      return 1.0f;  // vowels with tonos
-    case u'α': case u'ε': case u'η': case u'ι': case u'ο': case u'τ': case u'ν': case u'σ':
-    case u'ς': case u'ρ':
-      return 1.0f;
-    case u'υ': case u'ω': case u'κ': case u'π': case u'μ': case u'λ': case u'δ': case u'γ':
-      return 0.8f;
-    case u'χ': case u'θ': case u'φ': case u'β': case u'ξ': case u'ζ': case u'ψ': case u'ϊ':
-    case u'ϋ':
-      return 0.4f;
-    default:
-      return 0.1f;
-  }
-}
-
-// Thai consonants, vowels and marks in bands; the rarely written vowels and signs are rare, and the
-// obsolete letters ฃ and ฦ count against the reading.
-float ThaiCommonness(char32_t cp) {
-  switch (cp) {
-    case u'ฃ': case u'ฦ':
-      return -0.5f;
-    case u'ก': case u'ข': case u'ค': case u'ง': case u'จ': case u'ช': case u'ด': case u'ต':
-    case u'ท': case u'น': case u'บ': case u'ป': case u'พ': case u'ม': case u'ย': case u'ร':
-    case u'ล': case u'ว': case u'ส': case u'ห': case u'อ': case u'ะ': case u'ั': case u'า':
-    case u'ำ': case u'ิ': case u'ี': case u'ึ': case u'ื': case u'ุ': case u'ู': case u'เ':
-    case u'แ': case u'โ': case u'ใ': case u'ไ': case u'็': case u'่': case u'้': case u'์':
-      return 1.0f;
-    case u'ฉ': case u'ซ': case u'ญ': case u'ณ': case u'ถ': case u'ธ': case u'ผ': case u'ฝ':
-    case u'ฟ': case u'ภ': case u'ศ': case u'ษ': case u'ฮ': case u'ๆ': case u'๊': case u'๋':
-    case u'ฐ': case u'ฤ': case u'ฆ': case u'ฏ': case u'ฎ': case u'ฑ': case u'ฒ': case u'ฌ':
-      return 0.5f;
-    default:
-      return 0.1f;
-  }
-}
-
-// Arabic letter frequencies in bands; tatweel and the letters of Persian and Urdu are rare.
-float ArabicCommonness(char32_t cp) {
-  switch (cp) {
-    case u'ا': case u'ل': case u'ي': case u'م': case u'و': case u'ن': case u'ه': case u'ر':
-    case u'ب': case u'ت': case u'ع': case u'د': case u'ك': case u'ف': case u'ق': case u'س':
-    case u'ة': case u'أ': case u'ح':
-      return 1.0f;
-    case u'إ': case u'ج': case u'ش': case u'ص': case u'خ': case u'ط': case u'ز': case u'ذ':
-    case u'ث': case u'ض': case u'غ': case u'ى': case u'ء': case u'آ': case u'ئ': case u'ؤ':
-    case u'ظ':
-      return 0.6f;
-    default:
-      return 0.1f;
-  }
+// How common a letter of the Cyrillic, Greek, Hebrew, Arabic or Thai script is, 1.0 .. 0.1;
+// 0.05 for one the word lists never use.
+float ScriptCommonness(char32_t cp) {
+  const ScriptLetter* end = kScriptLetters + sizeof(kScriptLetters) / sizeof(kScriptLetters[0]);
+  const ScriptLetter* found =
+      std::lower_bound(kScriptLetters, end, cp, [](const ScriptLetter& l, char32_t c) { return l.cp < c; });
+  return found != end && found->cp == cp ? static_cast<float>(found->tenths) / 10.0f : 0.05f;
 }
 
 bool IsCyrillicVowel(char32_t cp) {
@@ -207,7 +134,7 @@ CharInfo ClassifySlow(char32_t cp) {
     }
     if (info.cls == CharClass::kLetter) {
       info.vowel = IsGreekVowel(cp);
-      info.commonness = GreekCommonness(cp);
+      info.commonness = ScriptCommonness(cp);
     }
     return info;
   }
@@ -218,13 +145,13 @@ CharInfo ClassifySlow(char32_t cp) {
     else if (cp >= 0x460 && (cp & 1) == 0) c = Case::kUpper;
     CharInfo info = Info(CharClass::kLetter, Script::kCyrillic, c);
     info.vowel = IsCyrillicVowel(cp);
-    info.commonness = CyrillicCommonness(cp);
+    info.commonness = ScriptCommonness(cp);
     return info;
   }
   if (In(cp, 0x590, 0x5FF)) {
     if (In(cp, 0x5D0, 0x5EA) || In(cp, 0x5F0, 0x5F2)) {
       CharInfo info = Info(CharClass::kLetter, Script::kHebrew);
-      info.commonness = In(cp, 0x5D0, 0x5EA) ? 1.0f : 0.1f;
+      info.commonness = ScriptCommonness(cp);
       return info;
     }
     if (In(cp, 0x591, 0x5C7) && cp != 0x5BE && cp != 0x5C0 && cp != 0x5C3 && cp != 0x5C6) {
@@ -237,7 +164,7 @@ CharInfo ClassifySlow(char32_t cp) {
     if (In(cp, 0x64B, 0x652) || cp == 0x670) return Info(CharClass::kMark, Script::kArabic);
     if (In(cp, 0x621, 0x64A) || In(cp, 0x671, 0x6D3)) {
       CharInfo info = Info(CharClass::kLetter, Script::kArabic);
-      info.commonness = ArabicCommonness(cp);
+      info.commonness = ScriptCommonness(cp);
       return info;
     }
     return Info(CharClass::kSymbol);
@@ -245,7 +172,7 @@ CharInfo ClassifySlow(char32_t cp) {
   if (In(cp, 0xE01, 0xE4E)) {
     if (cp == 0xE3F) return Info(CharClass::kSymbol);  // baht sign
     CharInfo info = Info(CharClass::kLetter, Script::kThai);
-    info.commonness = ThaiCommonness(cp);
+    info.commonness = ScriptCommonness(cp);
     return info;
   }
   if (In(cp, 0xE4F, 0xE5B)) return Info(CharClass::kSymbol);  // Thai digits and signs
@@ -286,7 +213,6 @@ constexpr char32_t kTableSize = 0xE80;  // through Thai
 
 struct Tables {
   std::array<CharInfo, kTableSize> info{};
-  LatinMask alphabets[kLatinLanguageCount] = {};
 };
 
 Tables gStorage;
@@ -300,11 +226,6 @@ int LatinIndexOf(char32_t lower) {
 }
 
 void BuildTables(Tables& t) {
-  for (int l = 0; l < kLatinLanguageCount; ++l) {
-    for (int i = 0; i < kPairLetterCount - kFirstNonAsciiPairLetter; ++i) {
-      if (kLetterFrequency[l][i] >= kInAlphabet) t.alphabets[l].bits[i / 64] |= uint64_t{1} << (i % 64);
-    }
-  }
   for (char32_t cp = 0; cp < kTableSize; ++cp) {
     CharInfo info = ClassifySlow(cp);
     if (info.cls == CharClass::kLetter && info.script == Script::kLatin) {
@@ -341,10 +262,6 @@ float LatinCommonness(int latinIndex, LanguageMask languages) {
   return best >= 500 ? 1.0f : best >= 50 ? 0.6f : 0.1f;
 }
 
-const LatinMask* LatinAlphabets(int* count) {
-  *count = kLatinLanguageCount;
-  return gTables->alphabets;
-}
 
 LanguageMask LatinLanguages(const char* codes) {
   LanguageMask mask = 0;
@@ -367,6 +284,7 @@ LanguageMask LatinLanguages(const char* codes) {
 // common pairs count for the reading, rarer and unseen ones against it. Without a baseline a reading
 // that breaks words with symbols would have fewer pairs to pay for, and win.
 constexpr int kPairBaseline = 32;
+constexpr int kShortestWord = 3;
 
 int LetterPairs::indexOf(char32_t cp) {
   if (cp < 0x80) {
@@ -396,21 +314,20 @@ void LetterPairs::add(char32_t cp) {
   }
   ++mWordLetters;
   if (index >= kFirstNonAsciiPairLetter) mWordIsAscii = false;
-  // A word's first pair waits for its second letter: a word of one letter is a function word ("à",
-  // "è", "ó"), which word lists do not weigh as text does, and counts for no language.
-  if (mWordLetters == 2) pair(0, mPrev);
-  if (mWordLetters >= 2) pair(mPrev, index);
+  pair(mPrev, index);
   mPrev = index;
 }
 
 // Only the words with a letter above ASCII count: the others read alike in every Latin page, and
 // in tags they are mostly names and English, which would drown the evidence of the letters that
-// tell the pages apart.
+// tell the pages apart. Nor do the shortest words: they are function words ("à", "où", "è"), which
+// word lists, listing each word once, do not weigh as text does.
 void LetterPairs::endWord() {
-  if (mWordLetters >= 2) pair(mPrev, 0);
+  if (mWordLetters > 0) pair(mPrev, 0);
+  const bool counts = !mWordIsAscii && mWordLetters >= kShortestWord;
   for (LanguageMask m = mLanguages; m != 0; m &= m - 1) {
     const int l = __builtin_ctz(m);
-    if (!mWordIsAscii) mCost[l] += mWordCost[l];
+    if (counts) mCost[l] += mWordCost[l];
     mWordCost[l] = 0;
   }
   mPrev = 0;

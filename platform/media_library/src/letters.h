@@ -36,11 +36,6 @@ enum class Case : uint8_t { kNone, kUpper, kLower };
 // A set of the Latin-script languages of the generated letter statistics, a bit per language.
 using LanguageMask = uint32_t;
 
-// A set of non-ASCII Latin letters, a bit per latinIndex.
-struct LatinMask {
-  uint64_t bits[2];
-};
-
 struct CharInfo {
   CharClass cls;
   Script script;
@@ -50,8 +45,6 @@ struct CharInfo {
   float commonness;    // Cyrillic, Greek, Hebrew, Arabic letters: 1.0 frequent .. 0.05 rare
 };
 
-constexpr int kLatinLetterCount = 128;
-
 // Builds the tables behind the functions below; must run (once is enough, any thread) first.
 void EnsureLetterTables();
 
@@ -60,9 +53,6 @@ CharInfo Classify(char32_t cp);
 // How common a non-ASCII Latin letter is in the most fitting of `languages`, 1.0 .. 0.1.
 float LatinCommonness(int latinIndex, LanguageMask languages);
 
-// The alphabet of each Latin-script language (the non-ASCII letters its words use), indexed like
-// the bits of a LanguageMask.
-const LatinMask* LatinAlphabets(int* count);
 
 // The languages named in `codes`, ISO 639-1 codes separated by spaces; unknown codes are ignored.
 LanguageMask LatinLanguages(const char* codes);
@@ -70,7 +60,8 @@ LanguageMask LatinLanguages(const char* codes);
 // Letter-pair evidence for one Latin reading of a sample. Each value is taken to be in one language:
 // the one of `languages` whose letter-pair statistics give its pairs of neighbouring letters (a
 // word's start and end counting as one) the highest likelihood. The evidence of a reading is the sum
-// over its values of that likelihood against a fixed baseline per pair. Needs EnsureLetterTables().
+// over its values of that likelihood against a fixed baseline per pair. Words of ASCII letters alone
+// and words of one or two letters do not count. Needs EnsureLetterTables().
 class LetterPairs {
  public:
   static constexpr int kMaxLanguages = 32;

@@ -28,14 +28,7 @@ constexpr float kIrregularCase = -1.5f;     // a word neither lower, upper nor c
 constexpr float kCjkAgainstLatin = -1.0f;   // a CJK character touching an ASCII letter
 constexpr float kAdjacentAccented = -0.8f;  // two non-ASCII Latin letters in a row
 constexpr float kAllAccented = -1.5f;       // a Latin word of non-ASCII letters only
-constexpr float kUncoveredLatin = -1.0f;    // a Latin letter outside the best-fitting language
 constexpr float kLatinNoVowel = -1.0f;      // a Latin word with a non-ASCII letter and no vowel
-constexpr float kLatinConsonants = -1.0f;   // four consonants in a row, one of them non-ASCII
-constexpr float kLatinVowels = -0.5f;       // three vowels in a row, one of them non-ASCII
-constexpr float kBadInitial = -1.0f;        // a letter no language starts a word with
-constexpr float kLoneConsonant = -1.0f;     // a word of one letter, an accented consonant
-constexpr float kLoneDiaeresis = -0.8f;     // ï, which marks a vowel that follows another vowel
-constexpr float kGraveBeforeVowel = -0.8f;  // è, which stands before a consonant or at a word end
 constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside a word
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
@@ -48,11 +41,8 @@ constexpr float kThaiOrder = -2.0f;         // a Thai vowel or tone mark where T
 
 // A sample with this many bytes above 0x7F or fewer is weak evidence: the non-Latin code pages, CJK
 // and Cyrillic above all, read almost any byte pair or byte as letters, and must then beat the Latin
-// reading clearly.
+// reading clearly (each row's weakEvidence).
 constexpr size_t kWeakEvidenceBytes = 2;
-constexpr float kWeakEvidence = -1.0f;
-// The code pages of Greek, Hebrew, Arabic and Thai, whose tags are fewer, need still more.
-constexpr float kWeakEvidenceRare = -1.5f;
 constexpr float kDefaultPreference = 0.15f;  // windows-1252, the standard's ISO-8859-1 extended
 
 bool IsNative(Family family, Script script) {
@@ -76,14 +66,6 @@ bool IsCjk(Script s) {
   return s == Script::kHan || s == Script::kKana || s == Script::kHalfwidthKana || s == Script::kHangul;
 }
 
-HanLanguage HanLanguageOf(CodePage page) {
-  switch (page) {
-    case CodePage::kGb18030: return HanLanguage::kSimplified;
-    case CodePage::kShiftJis:
-    case CodePage::kEucJp: return HanLanguage::kJapanese;
-    default: return HanLanguage::kTraditional;  // Big5; Hanja in Korean text
-  }
-}
 
 // The scripts a word may combine: Han, kana and ASCII letters in CJK text; Hangul with ASCII; ASCII
 // with accented Latin. Everything else in one word is a sign of a wrong code page.
@@ -111,10 +93,6 @@ bool HasHebrewFinalForm(char32_t cp) {
 }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
 constexpr char32_t kArabicTehMarbuta = 0x629;
-// Letters no language of the Latin candidates begins a word with: ğ (Turkish), ð (Icelandic), ß.
-bool IsBadInitial(char32_t cp) { return cp == 0x11E || cp == 0x11F || cp == 0xD0 || cp == 0xF0 || cp == 0xDF; }
-bool IsLoneDiaeresisLetter(char32_t cp) { return cp == 0xEF || cp == 0xCF; }  // ï Ï
-bool IsGraveE(char32_t cp) { return cp == 0xE8 || cp == 0xC8; }  // è È
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
 
 // What a letter of one of the code page's own scripts adds per byte: how common it is.
@@ -150,7 +128,10 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
 class Scorer {
  public:
   explicit Scorer(CodePage page)
-      : mFamily(Info(page).family), mHanLanguage(HanLanguageOf(page)), mLatinLanguages(LanguagesOf(page)) {}
+      : mFamily(Info(page).family),
+        mHanLanguage(Info(page).han),
+        mLatinLanguages(LanguagesOf(page)),
+        mWeakEvidence(Info(page).weakEvidence) {}
 
   void add(const DecodedChar& c) {
     if (c.truncated) {  // a character cut by the end of the value: neither for nor against
@@ -193,12 +174,7 @@ class Scorer {
 
   float finish(size_t highBytes) {
     endWord();
-    if (mFamily == Family::kLatin) charge("kUncoveredLatin", latinCoverage());
-    if (mFamily != Family::kLatin && highBytes <= kWeakEvidenceBytes) {
-      const bool common = mFamily == Family::kChinese || mFamily == Family::kJapanese ||
-                          mFamily == Family::kKorean || mFamily == Family::kCyrillic;
-      charge("kWeakEvidence", common ? kWeakEvidence : kWeakEvidenceRare);
-    }
+    if (highBytes <= kWeakEvidenceBytes) charge("kWeakEvidence", mWeakEvidence);
     return mScore;
   }
 
@@ -225,7 +201,7 @@ class Scorer {
     if (mInWord && ((IsCjk(script) && mPrevAscii) || (ascii && IsCjk(mPrevScript)))) charge("kCjkAgainstLatin", kCjkAgainstLatin);
 
     const bool accented = !ascii && script == Script::kLatin;
-    if (script == Script::kLatin) latin(c.cp, info, accented);
+    if (script == Script::kLatin) latin(info, accented);
     if (info.letterCase == Case::kUpper) {
       if (mLettersInWord == 0) mFirstUpper = true;
       ++mUpperInWord;
@@ -250,31 +226,12 @@ class Scorer {
     mLastLetter = c.cp;
   }
 
-  void latin(char32_t cp, const CharInfo& info, bool accented) {
+  void latin(const CharInfo& info, bool accented) {
     if (accented) {
       ++mAccentedInWord;
       if (mPrevAccented) charge("kAdjacentAccented", kAdjacentAccented);
-      if (info.latinIndex >= 0) ++mLatinCounts[info.latinIndex];
-      else ++mLatinUnknown;
-      if (!mInWord && IsBadInitial(cp)) charge("kBadInitial", kBadInitial);
-      if (IsLoneDiaeresisLetter(cp) && !(mPrevScript == Script::kLatin && mPrevVowel)) charge("kLoneDiaeresis", kLoneDiaeresis);
     }
-    if (info.vowel && IsGraveE(mLastLetter) && mPrevScript == Script::kLatin) charge("kGraveBeforeVowel", kGraveBeforeVowel);
-    if (info.vowel) {
-      mWordHasVowel = true;
-      mLatinConsonants = 0;
-      mConsonantRunAccented = false;
-      ++mLatinVowels;
-      mVowelRunAccented = mVowelRunAccented || accented;
-      if (mLatinVowels == 3 && mVowelRunAccented) charge("kLatinVowels", kLatinVowels);
-    } else {
-      mLatinVowels = 0;
-      mVowelRunAccented = false;
-      ++mLatinConsonants;
-      mConsonantRunAccented = mConsonantRunAccented || accented;
-      if (mLatinConsonants == 4 && mConsonantRunAccented) charge("kLatinConsonants", kLatinConsonants);
-    }
-    mPrevVowel = info.vowel;
+    if (info.vowel) mWordHasVowel = true;
   }
 
   static bool IsSign(char32_t cp) { return cp == u'ь' || cp == u'Ь' || cp == u'ъ' || cp == u'Ъ'; }
@@ -313,7 +270,6 @@ class Scorer {
       if (!CompatibleScripts(mScripts)) charge("kMixedScripts", kMixedScripts);
       if (mLettersInWord >= 2 && mAccentedInWord == mLettersInWord) charge("kAllAccented", kAllAccented);
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
-      if (mAccentedInWord == 1 && mLettersInWord == 1 && !mWordHasVowel) charge("kLoneConsonant", kLoneConsonant);
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
@@ -331,7 +287,6 @@ class Scorer {
     mAccentedInWord = 0;
     mPrevAscii = false;
     mPrevAccented = false;
-    mPrevVowel = false;
     mPrevScript = Script::kNone;
     mPrevFinal = false;
     mLastLetter = 0;
@@ -339,41 +294,12 @@ class Scorer {
     mVowelScriptLetters = 0;
     mVowelRun = 0;
     mConsonantRun = 0;
-    mLatinVowels = 0;
-    mLatinConsonants = 0;
-    mVowelRunAccented = false;
-    mConsonantRunAccented = false;
     mUpperInWord = 0;
     mLowerInWord = 0;
     mFirstUpper = false;
     mCasedNonAscii = false;
     mThaiLetters = 0;
     mThaiVowels = 0;
-  }
-
-  // The non-ASCII Latin letters of one tag come from one language, or a few: count the letters the
-  // best-fitting language lacks.
-  float latinCoverage() const {
-    int total = mLatinUnknown;
-    uint64_t used[2] = {0, 0};
-    for (int i = 0; i < kLatinLetterCount; ++i) {
-      total += mLatinCounts[i];
-      if (mLatinCounts[i]) used[i / 64] |= uint64_t{1} << (i % 64);
-    }
-    if (total == 0) return 0.0f;
-    int alphabetCount = 0;
-    const LatinMask* alphabets = LatinAlphabets(&alphabetCount);
-    int best = 0;
-    for (int a = 0; a < alphabetCount; ++a) {
-      int n = 0;
-      for (int word = 0; word < 2; ++word) {
-        for (uint64_t covered = alphabets[a].bits[word] & used[word]; covered != 0; covered &= covered - 1) {
-          n += mLatinCounts[word * 64 + __builtin_ctzll(covered)];
-        }
-      }
-      if (n > best) best = n;
-    }
-    return kUncoveredLatin * static_cast<float>(total - best);
   }
 
   void charge(const char* rule, float amount) {
@@ -393,6 +319,7 @@ class Scorer {
   Family mFamily;
   HanLanguage mHanLanguage;
   LanguageMask mLatinLanguages;
+  float mWeakEvidence;
   float mScore = 0.0f;
   bool mInWord = false;
   unsigned mScripts = 0;
@@ -400,7 +327,6 @@ class Scorer {
   int mAccentedInWord = 0;
   bool mPrevAscii = false;
   bool mPrevAccented = false;
-  bool mPrevVowel = false;
   Script mPrevScript = Script::kNone;
   bool mPrevFinal = false;
   char32_t mLastLetter = 0;
@@ -408,18 +334,12 @@ class Scorer {
   int mVowelScriptLetters = 0;
   int mVowelRun = 0;
   int mConsonantRun = 0;
-  int mLatinVowels = 0;
-  int mLatinConsonants = 0;
-  bool mVowelRunAccented = false;
-  bool mConsonantRunAccented = false;
   int mUpperInWord = 0;
   int mLowerInWord = 0;
   bool mFirstUpper = false;
   bool mCasedNonAscii = false;
   int mThaiLetters = 0;
   int mThaiVowels = 0;
-  uint16_t mLatinCounts[kLatinLetterCount] = {};
-  int mLatinUnknown = 0;
 };
 
 // Between words, the bytes to pass over: up to the word before the next byte above 0x7F, or all.
@@ -501,15 +421,34 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
   return Judgement{true, scorer.finish(highBytes), false};
 }
 
+float MaxGain(CodePage page, const DecodedChar& c) {
+  if (c.truncated) return 0.0f;
+  const CharInfo info = Classify(c.cp);
+  const float bytes = static_cast<float>(c.length);
+  switch (info.cls) {
+    case CharClass::kPunct: return kPunctuation * bytes;
+    case CharClass::kSymbol: return kSymbol * bytes;
+    case CharClass::kBad: return kBad * bytes;
+    case CharClass::kLetter: {
+      const Family family = Info(page).family;
+      if (!IsNative(family, info.script)) return kForeignLetter * bytes;
+      const float quality = NativeQuality(family, Info(page).han, LanguagesOf(page), c, info) * bytes;
+      // A final letter can end a word, which earns the word its bonus.
+      return quality + (info.script == Script::kHebrew && IsHebrewFinal(c.cp) ? kHebrewFinalAtEnd : 0.0f);
+    }
+    default:  // spaces, ASCII, marks: nothing in their favour
+      return 0.0f;
+  }
+}
+
+float DefaultPreference(CodePage page) { return page == CodePage::kWindows1252 ? kDefaultPreference : 0.0f; }
+
 float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
-  // One page per script family stands for it: the reading of the text's characters as the text of
-  // that family's languages.
-  static constexpr CodePage kFamilyPages[] = {
-      CodePage::kWindows1252, CodePage::kWindows1251, CodePage::kWindows1253, CodePage::kWindows1255,
-      CodePage::kWindows1256, CodePage::kWindows874,  CodePage::kGb18030,     CodePage::kBig5,
-      CodePage::kShiftJis,    CodePage::kEucKr};
+  // Each page's reading of the text's characters as the text of its languages (the page's bytes
+  // play no part).
   float best = -std::numeric_limits<float>::infinity();
-  for (CodePage page : kFamilyPages) {
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const CodePage page = static_cast<CodePage>(i);
     Scorer scorer(page);
     size_t highBytes = 0;
     for (size_t i = 0; i < size;) {

@@ -32,13 +32,19 @@ using Trace = std::vector<Contribution>;
 
 // Decodes every value with `page` and scores the text: letters of the code page's own scripts,
 // weighted by how common they are, count for it; symbols, box drawing, control and private-use
-// characters, words mixing scripts, case changes inside a word, runs of accented letters and letter
-// sets no language uses count against it. `highBytes` is the number of bytes above 0x7F in the
-// values. Judging stops early, with `beaten`, once the score can no longer reach `floor` (pass
-// -infinity to judge in full). With `trace`, every rule's part is recorded there. Needs
-// EnsureTables() for the values' bytes, EnsureLetterTables() and EnsureCommonCharacters().
+// characters, words mixing scripts, case changes inside a word and runs of accented letters count
+// against it. `highBytes` is the number of bytes above 0x7F in the values. Judging stops early,
+// with `beaten`, once the score can no longer reach `floor` (pass -infinity to judge in full). With
+// `trace`, every rule's part is recorded there. Needs EnsureTables(), EnsureLetterTables() and
+// EnsureCommonCharacters().
 Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
                 Trace* trace = nullptr);
+
+// The most character `c` can add to the score Judge gives `page`, whatever surrounds it: what it is
+// worth alone, plus the word bonus it may earn. Every other rule only takes away, apart from
+// DefaultPreference, so that the sum over a sample's characters plus that bounds Judge's score.
+float MaxGain(CodePage page, const DecodedChar& c);
+float DefaultPreference(CodePage page);
 
 // The plausibility of well-formed UTF-8 text read as UTF-8: the best score Judge's rules give its
 // characters as the text of any one script family, which is written to `family`. Comparable with
