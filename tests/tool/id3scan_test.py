@@ -978,7 +978,7 @@ class FilesFromTest(TempDirTest):
 
     def test_a_list_on_a_pipe_is_indexed_as_it_comes(self):
         db = self.path("index.db")
-        proc = subprocess.Popen([ID3SCAN, "--db", db, "-j", "2", "--files-from", "-"], stdin=subprocess.PIPE,
+        proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", db, "-j", "2", "--files-from", "-"], stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         proc.stdin.write(os.fsencode(self.files[0]) + b"\n")
