@@ -1,6 +1,6 @@
 #include "unsync.h"
 
-#include <cstring>  // memcpy
+#include <cstring>  // memchr, memcpy
 
 #include "unsync_steps.h"
 
@@ -69,7 +69,11 @@ void KeepBlocksWithoutPairs(UnsyncCursor* c) {
 }  // namespace
 
 size_t UndoUnsynchronisation(uint8_t* data, size_t size) {
+  // Nothing before the first 0xFF changes; the C library finds it faster than the blocks would.
+  const void* firstFF = size ? std::memchr(data, 0xFF, size) : nullptr;
+  if (!firstFF) return size;
   UnsyncCursor c{data, size};
+  c.in = c.out = static_cast<size_t>(static_cast<const uint8_t*>(firstFF) - data);
   for (;;) {
     // Up to the next 0xFF followed by 0x00 nothing is removed: in picture bytes, hundreds of
     // bytes or more, which move a block at a time. The blocks look for pairs ahead of the cursor
