@@ -11,21 +11,6 @@ namespace {
 
 using android::ID3;
 
-// A source that hands out at most a few bytes per read, or fails after some.
-class StingySource : public VectorSource {
- public:
-  StingySource(std::vector<uint8_t> bytes, uint32_t chunk, int failAfter)
-      : VectorSource(std::move(bytes)), mChunk(chunk), mFailAfter(failAfter) {}
-  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
-    if (mFailAfter >= 0 && reads() >= mFailAfter) return -5;
-    return VectorSource::readAt(offset, data, std::min(size, mChunk));
-  }
-
- private:
-  uint32_t mChunk;
-  int mFailAfter;
-};
-
 TEST(Hostile, LyingSizesStayInsideTheBuffer) {
   FrameOptions huge23, huge24, huge22;
   huge23.declaredSize = 0xFFFFFFFF;

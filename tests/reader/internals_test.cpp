@@ -134,6 +134,16 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
       inputs.push_back(broken);
     }
   }
+  // One pair, or one 0xFF with no 0x00 after it, at every offset across the first blocks: the
+  // block steps look one byte past each block for the 0x00 of a 0xFF at its end.
+  for (size_t at = 0; at < 200; ++at) {
+    for (uint8_t after : {0x00, 0xE0}) {
+      Bytes one(200, 0x41);
+      one[at] = 0xFF;
+      if (at + 1 < one.size()) one[at + 1] = after;
+      inputs.push_back(one);
+    }
+  }
   // Unsynchronised pictures of each density of 0xFF, from none to all: spans between lone 0xFF
   // bytes, crowds, and fill runs broken at random.
   for (uint32_t ffIn256 : {0u, 1u, 8u, 77u, 200u, 256u}) {

@@ -156,6 +156,33 @@ TEST(Picture, CompressedAndUnsynchronisedPictures) {
   }
 }
 
+// The tag copy undoes unsynchronisation piece by piece as it reads: a picture much larger than a
+// piece comes back whole whatever the source, its size known or not, its reads short or long.
+TEST(Picture, LargeUnsynchronisedPictureThroughEverySource) {
+  Bytes picture = FakeJpeg(4);
+  uint32_t seed = 7;
+  while (picture.size() < 100000) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = (seed >> 16) & 0xFF;
+    picture.push_back(r < 40 ? 0xFF : r < 60 ? 0x00 : static_cast<uint8_t>(r));  // pairs everywhere
+  }
+  const Bytes tag = TagBuilder(Version::V23).text("TIT2", "T").picture("image/jpeg", 3, "d", picture).unsynchronise().build();
+  const struct {
+    const char* name;
+    android::sp<android::DataSource> source;
+  } cases[] = {
+      {"size known", new VectorSource(tag)},
+      {"size unknown", new VectorSource(tag, false)},
+      {"reads of 4093 bytes", new StingySource(tag, 4093)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    android::ID3 id3(c.source, false, 0);
+    EXPECT_EQ(AlbumArt(id3).bytes(), picture);
+    EXPECT_EQ(Text(id3, "TIT2"), "T");
+  }
+}
+
 TEST(Picture, StaysValidUntilTheReaderIsDestroyed) {
   const Bytes png = FakePng(500);
   std::unique_ptr<android::ID3> id3;
