@@ -21,6 +21,8 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
+// Each cursor's: it reads a short range per seek, so the inner pages of the trees are what it reuses.
+constexpr int kCursorCacheKiB = 1024;
 // WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
 constexpr int kCheckpointPages = 16384;
 
@@ -89,7 +91,8 @@ IndexCursor::~IndexCursor() {
 
 bool IndexCursor::open(const std::string& path, unsigned waitSeconds, std::string* error) {
   if (!OpenConnection(path, waitSeconds, &mDb, error)) return false;
-  if (!Exec(mDb, "PRAGMA query_only = ON", error)) return false;
+  const std::string settings = "PRAGMA query_only = ON; PRAGMA cache_size = -" + std::to_string(kCursorCacheKiB);
+  if (!Exec(mDb, settings.c_str(), error)) return false;
   if (sqlite3_prepare_v2(mDb, kRangeSql, -1, &mRange, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(mDb);
     return false;
@@ -99,8 +102,10 @@ bool IndexCursor::open(const std::string& path, unsigned waitSeconds, std::strin
 
 bool IndexCursor::seek(const std::string& low, const std::string& high) {
   sqlite3_reset(mRange);
+  // Bound without a copy: the statement reads them while it steps.
+  mLow = low;
   mHigh = high;
-  BindBlob(mRange, 1, low);
+  BindBlob(mRange, 1, mLow);
   BindBlob(mRange, 2, mHigh);
   return true;
 }
@@ -125,7 +130,6 @@ void IndexCursor::release() { sqlite3_reset(mRange); }
 // --- Database ------------------------------------------------------------------------------------
 
 IndexDb::~IndexDb() {
-  delete mCursor;
   sqlite3_finalize(mPut);
   sqlite3_finalize(mRemove);
   if (mInTransaction) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -259,16 +263,10 @@ bool IndexDb::migrate(int from, std::string* error) {
   return true;
 }
 
-IndexCursor* IndexDb::openCursor(std::string* error) {
-  if (mCursor == nullptr) {
-    auto* cursor = new IndexCursor();
-    if (!cursor->open(mPath, mWaitSeconds, error)) {
-      delete cursor;
-      return nullptr;
-    }
-    mCursor = cursor;
-  }
-  return mCursor;
+std::unique_ptr<IndexCursor> IndexDb::openCursor(std::string* error) const {
+  std::unique_ptr<IndexCursor> cursor(new IndexCursor());
+  if (!cursor->open(mPath, mWaitSeconds, error)) return nullptr;
+  return cursor;
 }
 
 bool IndexDb::fail(const char* what) {
