@@ -464,6 +464,30 @@ class OrderTest(TempDirTest):
                 self.assertEqual([json.loads(line)["path"] for line in result.stdout.splitlines()], expected)
         self.assertEqual(len(set(outputs.values())), 1)
 
+    def test_links_and_loops_walk_alike_with_any_number_of_jobs(self):
+        # Enough folders, nested, that the walk lists many ahead of itself; a link to a folder is
+        # walked, one back into a folder being walked is reported once and not entered.
+        for i in range(30):
+            for j in range(i % 4):
+                self.copy_example("v1.mp3", "t%02d" % i, "s%d" % j, "x.mp3")
+            self.copy_example("v11.mp3", "t%02d" % i, "y.mp3")
+        os.symlink(self.path("t03"), self.path("t05", "link"))
+        os.symlink("..", self.path("t07", "s1", "up"))
+        expected = ["t%02d/%sy.mp3" % (i, "") for i in range(30)]
+        outputs = {}
+        for jobs in ("1", "3", "16"):
+            with self.subTest(jobs=jobs):
+                result = run(["--json", "-j", jobs, self.tmp])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                paths = [os.path.relpath(json.loads(line)["path"], self.tmp) for line in result.stdout.splitlines()]
+                self.assertTrue(set(expected) <= set(paths))
+                self.assertIn("t05/link/s2/x.mp3", paths)
+                self.assertEqual(paths.index("t05/link/s2/x.mp3"), paths.index("t05/link/y.mp3") - 1)
+                self.assertEqual(result.stderr.decode(), "id3scan: %s: symbolic link loop, not followed\n"
+                                 % self.path("t07", "s1", "up"))
+                outputs[jobs] = (result.stdout, result.stderr)
+        self.assertEqual(len(set(outputs.values())), 1)
+
     def test_each_file_gets_its_own_tag(self):
         make_samples("library", self.tmp, "2500")
         for jobs in ("1", "8"):

@@ -22,7 +22,7 @@ namespace {
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
 // Each cursor's: it reads a short range per seek, so the inner pages of the trees are what it reuses.
-constexpr int kCursorCacheKiB = 1024;
+constexpr int kCursorCacheKiB = 256;
 // WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
 constexpr int kCheckpointPages = 16384;
 

@@ -28,7 +28,7 @@ namespace {
 
 // Most files cost one stat here, far less than a hand-over between threads: a slot carries a run
 // of files of the walk.
-constexpr size_t kEntriesPerSlot = 64;
+constexpr size_t kEntriesPerSlot = 128;
 constexpr size_t kSlotsPerJob = 4;
 // Rows the walk passed by that one merge of a slot collects before they go to the writer: a range
 // of many such rows (a folder removed) is merged in runs, so that no slot grows with it.
@@ -527,7 +527,7 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
           }
           AbsolutePath(given, cwd, &root[0]);
           feed.startRoot(root[0]);
-          TreeWalk(options.all, &feed).walk(root);
+          TreeWalk(options.all, &feed, out, ListingsAhead(options.jobs)).walk(root);
           feed.finishRoot();
           // A list on a pipe may be written as things happen: what it gave is indexed at once.
           if (paths->mayWait()) out->handOverNow();
