@@ -269,6 +269,19 @@ std::unique_ptr<IndexCursor> IndexDb::openCursor(std::string* error) const {
   return cursor;
 }
 
+bool IndexDb::empty(bool* isEmpty, std::string* error) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(mDb, "SELECT 1 FROM files LIMIT 1", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    *error = sqlite3_errmsg(mDb);
+    return false;
+  }
+  *isEmpty = rc == SQLITE_DONE;
+  return true;
+}
+
 bool IndexDb::fail(const char* what) {
   mError = std::string(what) + ": " + sqlite3_errmsg(mDb);
   return false;

@@ -88,6 +88,9 @@ class IndexDb {
   // be destroyed before this object.
   std::unique_ptr<IndexCursor> openCursor(std::string* error) const;
 
+  // Whether the index has no row at all (a first scan), or *error.
+  bool empty(bool* isEmpty, std::string* error);
+
   // Writes the row of the file at path (the path's bytes), adding it or replacing the one there.
   bool put(const std::string& path, const FileRecord& record, int64_t scannedNs);
   // Removes the row whose walk key is key, if there is one; *removed says whether there was.

@@ -84,6 +84,7 @@ struct IndexRun {
   const Options& options;
   const IndexDb& db;
   int64_t scanNs;                   // when the scan started: every row it writes says so
+  bool firstScan = false;           // the index had no row: there is nothing to merge with
   std::atomic<bool> stop{false};    // a database error: the walk stops handing out files
   std::mutex errorMutex;
   std::string cursorError;          // the first error reading the stored rows, if any
@@ -159,7 +160,7 @@ class IndexWorker {
   // rows passed by are collected in slot->gone.
   void merge(IndexSlot* slot) {
     slot->goneCount = 0;
-    IndexCursor* cursor = slot->merge ? openCursor() : nullptr;
+    IndexCursor* cursor = slot->merge && !mRun->firstScan ? openCursor() : nullptr;
     bool hasRow = false;
     if (cursor != nullptr) {
       cursor->seek(slot->resume, slot->high);
@@ -508,6 +509,10 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
     return kExitFailure;
   }
   IndexRun run(options, db, Nanoseconds(now));
+  if (!db.empty(&run.firstScan, &error)) {
+    SayAboutDb(options.dbPath, "cannot read: " + error);
+    return kExitFailure;
+  }
 
   const std::string cwd = CurrentFolder();
   const int cwdError = errno;
