@@ -138,6 +138,10 @@ IndexDb::~IndexDb() {
 }
 
 bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* error) {
+  // No count of the memory SQLite holds: keeping it takes a lock of the whole process on every
+  // allocation, which the workers' cursors then queue on. Only possible before SQLite starts up;
+  // later (a second index in one process) the call fails and changes nothing.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   mPath = path;
   mWaitSeconds = waitSeconds;
   // The lock's own descriptor. O_NONBLOCK: a FIFO given as the database must not hang the open.
