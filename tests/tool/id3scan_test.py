@@ -4,6 +4,7 @@
 Environment: ID3SCAN (the binary), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/),
 ID3P_EMULATOR (optional: the command that runs target programs in a cross build).
 """
+import contextlib
 import errno
 import json
 import os
@@ -463,6 +464,30 @@ class OrderTest(TempDirTest):
                 self.assertEqual([json.loads(line)["path"] for line in result.stdout.splitlines()], expected)
         self.assertEqual(len(set(outputs.values())), 1)
 
+    def test_links_and_loops_walk_alike_with_any_number_of_jobs(self):
+        # Enough folders, nested, that the walk lists many ahead of itself; a link to a folder is
+        # walked, one back into a folder being walked is reported once and not entered.
+        for i in range(30):
+            for j in range(i % 4):
+                self.copy_example("v1.mp3", "t%02d" % i, "s%d" % j, "x.mp3")
+            self.copy_example("v11.mp3", "t%02d" % i, "y.mp3")
+        os.symlink(self.path("t03"), self.path("t05", "link"))
+        os.symlink("..", self.path("t07", "s1", "up"))
+        expected = ["t%02d/%sy.mp3" % (i, "") for i in range(30)]
+        outputs = {}
+        for jobs in ("1", "3", "16"):
+            with self.subTest(jobs=jobs):
+                result = run(["--json", "-j", jobs, self.tmp])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                paths = [os.path.relpath(json.loads(line)["path"], self.tmp) for line in result.stdout.splitlines()]
+                self.assertTrue(set(expected) <= set(paths))
+                self.assertIn("t05/link/s2/x.mp3", paths)
+                self.assertEqual(paths.index("t05/link/s2/x.mp3"), paths.index("t05/link/y.mp3") - 1)
+                self.assertEqual(result.stderr.decode(), "id3scan: %s: symbolic link loop, not followed\n"
+                                 % self.path("t07", "s1", "up"))
+                outputs[jobs] = (result.stdout, result.stderr)
+        self.assertEqual(len(set(outputs.values())), 1)
+
     def test_each_file_gets_its_own_tag(self):
         make_samples("library", self.tmp, "2500")
         for jobs in ("1", "8"):
@@ -584,7 +609,9 @@ class IndexTestBase(TempDirTest):
 
     def rows(self, columns="path, version, title"):
         """The rows, path first as bytes, in path order; read through Python's sqlite3 (the C API)."""
-        with sqlite3.connect(self.db) as connection:
+        # Closed at once: a connection left to the garbage collector keeps the WAL of a database
+        # that a test then removes.
+        with contextlib.closing(sqlite3.connect(self.db)) as connection:
             found = connection.execute("SELECT %s FROM files" % columns).fetchall()
         return sorted((as_bytes(row[0]),) + tuple(row[1:]) for row in found)
 
@@ -718,30 +745,37 @@ class IndexTest(IndexTestBase):
         self.assertEqual(counts["removed"], 10)
 
     def test_long_walk_merges_with_every_row(self):
-        # More files than the walk reads in one transaction of the index, with removals, additions
-        # and changes spread over all of it.
+        # More files than the walk hands on at a time, with removals, additions and changes spread
+        # over all of it, and a whole folder of rows with no file left between two that are kept.
         big = self.path("big")
         make_samples("library", big, "9000")
         backdate(big)
+        folder, aside = os.path.join(big, "0004"), self.path("aside")
         for attempt, jobs in enumerate(("1", "6")):
             with self.subTest(jobs=jobs):
                 if os.path.exists(self.db):
                     os.remove(self.db)
                 self.scan("-j", jobs, big)
                 files = sorted(os.path.join(d, f) for d, _, fs in os.walk(big) for f in fs)
+                in_folder = [f for f in files if f.startswith(folder + os.sep)]
                 removed, changed = files[::7], files[3::11]
-                changed = [f for f in changed if f not in set(removed)]
+                removed = [f for f in removed if f not in set(in_folder)]
+                changed = [f for f in changed if f not in set(removed) | set(in_folder)]
                 for path in removed:
                     os.rename(path, path + ".old")  # no longer taken by the walk, and its row's file is gone
                 for path in changed:
                     os.utime(path, (HOUR_AGO + 1 + attempt, HOUR_AGO + 1 + attempt))
+                os.rename(folder, aside)
                 counts, opens, _ = self.scan("-j", jobs, big)
                 self.assertEqual(counts, {"added": 0, "updated": len(changed),
-                                          "unchanged": 9000 - len(removed) - len(changed),
-                                          "removed": len(removed), "failed": 0})
+                                          "unchanged": 9000 - len(removed) - len(changed) - len(in_folder),
+                                          "removed": len(removed) + len(in_folder), "failed": 0})
                 self.assertEqual(opens, len(changed))
+                self.assertEqual(len(self.paths()), 9000 - len(removed) - len(in_folder))
+                os.rename(aside, folder)
                 for path in removed:
                     os.rename(path + ".old", path)
+                removed += in_folder
                 counts, opens, _ = self.scan("-j", jobs, big)
                 self.assertEqual((counts["added"], counts["unchanged"], opens), (len(removed), 9000 - len(removed),
                                                                                len(removed)))

@@ -21,6 +21,8 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
+// Each cursor's: it reads a short range per seek, so the inner pages of the trees are what it reuses.
+constexpr int kCursorCacheKiB = 256;
 // WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
 constexpr int kCheckpointPages = 16384;
 
@@ -89,7 +91,8 @@ IndexCursor::~IndexCursor() {
 
 bool IndexCursor::open(const std::string& path, unsigned waitSeconds, std::string* error) {
   if (!OpenConnection(path, waitSeconds, &mDb, error)) return false;
-  if (!Exec(mDb, "PRAGMA query_only = ON", error)) return false;
+  const std::string settings = "PRAGMA query_only = ON; PRAGMA cache_size = -" + std::to_string(kCursorCacheKiB);
+  if (!Exec(mDb, settings.c_str(), error)) return false;
   if (sqlite3_prepare_v2(mDb, kRangeSql, -1, &mRange, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(mDb);
     return false;
@@ -99,8 +102,10 @@ bool IndexCursor::open(const std::string& path, unsigned waitSeconds, std::strin
 
 bool IndexCursor::seek(const std::string& low, const std::string& high) {
   sqlite3_reset(mRange);
+  // Bound without a copy: the statement reads them while it steps.
+  mLow = low;
   mHigh = high;
-  BindBlob(mRange, 1, low);
+  BindBlob(mRange, 1, mLow);
   BindBlob(mRange, 2, mHigh);
   return true;
 }
@@ -125,7 +130,6 @@ void IndexCursor::release() { sqlite3_reset(mRange); }
 // --- Database ------------------------------------------------------------------------------------
 
 IndexDb::~IndexDb() {
-  delete mCursor;
   sqlite3_finalize(mPut);
   sqlite3_finalize(mRemove);
   if (mInTransaction) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -134,6 +138,10 @@ IndexDb::~IndexDb() {
 }
 
 bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* error) {
+  // No count of the memory SQLite holds: keeping it takes a lock of the whole process on every
+  // allocation, which the workers' cursors then queue on. Only possible before SQLite starts up;
+  // later (a second index in one process) the call fails and changes nothing.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   mPath = path;
   mWaitSeconds = waitSeconds;
   // The lock's own descriptor. O_NONBLOCK: a FIFO given as the database must not hang the open.
@@ -259,16 +267,23 @@ bool IndexDb::migrate(int from, std::string* error) {
   return true;
 }
 
-IndexCursor* IndexDb::openCursor(std::string* error) {
-  if (mCursor == nullptr) {
-    auto* cursor = new IndexCursor();
-    if (!cursor->open(mPath, mWaitSeconds, error)) {
-      delete cursor;
-      return nullptr;
-    }
-    mCursor = cursor;
+std::unique_ptr<IndexCursor> IndexDb::openCursor(std::string* error) const {
+  std::unique_ptr<IndexCursor> cursor(new IndexCursor());
+  if (!cursor->open(mPath, mWaitSeconds, error)) return nullptr;
+  return cursor;
+}
+
+bool IndexDb::empty(bool* isEmpty, std::string* error) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(mDb, "SELECT 1 FROM files LIMIT 1", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    *error = sqlite3_errmsg(mDb);
+    return false;
   }
-  return mCursor;
+  *isEmpty = rc == SQLITE_DONE;
+  return true;
 }
 
 bool IndexDb::fail(const char* what) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -33,8 +34,9 @@ struct FileRecord {
 
 class IndexDb;
 
-// The stored rows of a part of the index, in walk order, on a connection of its own: it is used by
-// the walk's thread while the writer's connection commits on another. Made by IndexDb::openCursor.
+// The stored rows of a part of the index, in walk order, on a connection of its own: each thread
+// that reads rows has one, while the writer's connection commits on another. Made by
+// IndexDb::openCursor. Reads from one seek() to release() are one read transaction.
 class IndexCursor {
  public:
   IndexCursor(const IndexCursor&) = delete;
@@ -58,6 +60,7 @@ class IndexCursor {
 
   sqlite3* mDb = nullptr;
   sqlite3_stmt* mRange = nullptr;
+  std::string mLow;
   std::string mHigh;
   std::string mError;
 };
@@ -73,15 +76,20 @@ class IndexDb {
   IndexDb() = default;
   IndexDb(const IndexDb&) = delete;
   IndexDb& operator=(const IndexDb&) = delete;
-  // Closes the cursor, then the database, then the lock: closing the lock's descriptor first would
-  // drop SQLite's own locks on the file (POSIX locks go with any descriptor of the file closed).
+  // Closes the database, then the lock: closing the lock's descriptor first would drop SQLite's own
+  // locks on the file (POSIX locks go with any descriptor of the file closed).
   ~IndexDb();
 
   // Opens (creating it when missing) the database at path, waiting up to waitSeconds for another
   // scan of it to end. Returns true, or false with a one-line reason in *error.
   bool open(const std::string& path, unsigned waitSeconds, std::string* error);
-  // A cursor over the stored rows, owned by this object; null with *error when it cannot be had.
-  IndexCursor* openCursor(std::string* error);
+  // A new cursor over the stored rows, on a connection of its own; null with *error when it cannot
+  // be had. May be called from any thread; each cursor is for one thread at a time, and all are to
+  // be destroyed before this object.
+  std::unique_ptr<IndexCursor> openCursor(std::string* error) const;
+
+  // Whether the index has no row at all (a first scan), or *error.
+  bool empty(bool* isEmpty, std::string* error);
 
   // Writes the row of the file at path (the path's bytes), adding it or replacing the one there.
   bool put(const std::string& path, const FileRecord& record, int64_t scannedNs);
@@ -106,7 +114,6 @@ class IndexDb {
   sqlite3* mDb = nullptr;
   sqlite3_stmt* mPut = nullptr;
   sqlite3_stmt* mRemove = nullptr;
-  IndexCursor* mCursor = nullptr;
   bool mInTransaction = false;
   uint64_t mPending = 0;
   std::string mError;

@@ -28,11 +28,13 @@ namespace {
 
 // Most files cost one stat here, far less than a hand-over between threads: a slot carries a run
 // of files of the walk.
-constexpr size_t kEntriesPerSlot = 64;
+constexpr size_t kEntriesPerSlot = 128;
 constexpr size_t kSlotsPerJob = 4;
+// Rows the walk passed by that one merge of a slot collects before they go to the writer: a range
+// of many such rows (a folder removed) is merged in runs, so that no slot grows with it.
+constexpr size_t kGonePerRun = 256;
 constexpr uint64_t kBatchRows = 20000;                 // rows per transaction, at most
 constexpr auto kBatchTime = std::chrono::seconds(1);  // and at most this long between commits
-constexpr uint64_t kReleaseEvery = 4096;              // walk events per read transaction of the cursor
 
 enum class Item {
   kWalk,  // a walk event
@@ -46,7 +48,7 @@ struct IndexEntry {
   WalkEvent event = WalkEvent::kFile;
   int errnum = 0;
   std::string path;
-  std::string key;      // kGone: the row's walk key
+  std::string key;      // the walk key of path
   bool stored = false;  // kWalk: the file has a row, described by `row`
   StoredFile row;
   // The worker's verdict.
@@ -55,21 +57,43 @@ struct IndexEntry {
   FileRecord record;    // kAdded, kUpdated
 };
 
+// A run of walk events and the range of keys [low, high) whose stored rows are merged with them.
+// The slots of one path cover its range without gaps or overlaps, in walk order, so each can be
+// merged on its own: a row in the range is either an event's or one the walk passed by.
 struct IndexSlot {
-  std::vector<IndexEntry> entries;  // grows to kEntriesPerSlot and keeps its strings' capacity
+  bool merge = true;  // false: the path cannot be examined at all, and its rows stay as they are
+  std::string low;
+  std::string high;
+  std::vector<IndexEntry> events;  // grows to kEntriesPerSlot and keeps its strings' capacity
   size_t count = 0;
+  // How far the merge is: the events before nextEvent are processed, and the rows it passed by
+  // since the last run are in gone; the next run starts at the key `resume`.
+  size_t nextEvent = 0;
+  size_t emitted = 0;  // the writer's: events before this are written
+  bool done = false;
+  std::string resume;
+  std::vector<IndexEntry> gone;
+  size_t goneCount = 0;
 };
 
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 // The scan's shared state.
 struct IndexRun {
-  IndexRun(const Options& options, int64_t scanNs) : options(options), scanNs(scanNs) {}
+  IndexRun(const Options& options, const IndexDb& db, int64_t scanNs) : options(options), db(db), scanNs(scanNs) {}
   const Options& options;
+  const IndexDb& db;
   int64_t scanNs;                   // when the scan started: every row it writes says so
+  bool firstScan = false;           // the index had no row: there is nothing to merge with
   std::atomic<bool> stop{false};    // a database error: the walk stops handing out files
   std::mutex errorMutex;
-  std::string cursorError;          // the walk's database error, if any
+  std::string cursorError;          // the first error reading the stored rows, if any
+
+  void cursorFailed(const std::string& error) {
+    std::lock_guard<std::mutex> lock(errorMutex);
+    if (cursorError.empty()) cursorError = error.empty() ? "unknown error" : error;
+    stop.store(true);
+  }
 };
 
 void SetMessage(IndexEntry* entry, const char* reason) {
@@ -114,21 +138,97 @@ void FillRecord(const TagView& tag, const struct stat& st, FileRecord* record) {
   }
 }
 
-// The workers' part: decide from the file's state what becomes of its row, reading it if need be.
+// The workers' part: merges a slot's events with the stored rows of its range, and decides from
+// each file's state what becomes of its row, reading the file if need be. The writer has one too,
+// for the later runs of a slot with many rows passed by.
 class IndexWorker {
  public:
-  explicit IndexWorker(const IndexRun& run) : mRun(run) {}
+  explicit IndexWorker(IndexRun* run) : mRun(run) {}
   IndexWorker(const IndexWorker&) = delete;
   IndexWorker& operator=(const IndexWorker&) = delete;
   ~IndexWorker() { closeFolder(); }
 
   void process(IndexSlot* slot) {
-    for (size_t i = 0; i < slot->count; ++i) process(&slot->entries[i]);
-    // The folder is trusted for one slot only: it may be renamed or replaced later in the scan.
+    slot->nextEvent = 0;
+    slot->emitted = 0;
+    slot->done = false;
+    slot->resume = slot->low;
+    merge(slot);
+  }
+
+  // Goes on with the merge of the slot from where it stopped: up to its end, or until kGonePerRun
+  // rows passed by are collected in slot->gone.
+  void merge(IndexSlot* slot) {
+    slot->goneCount = 0;
+    IndexCursor* cursor = slot->merge && !mRun->firstScan ? openCursor() : nullptr;
+    bool hasRow = false;
+    if (cursor != nullptr) {
+      cursor->seek(slot->resume, slot->high);
+      hasRow = nextRow(cursor);
+    }
+    for (; slot->nextEvent < slot->count; ++slot->nextEvent) {
+      IndexEntry& entry = slot->events[slot->nextEvent];
+      while (hasRow && mRowKey < entry.key) {
+        if (slot->goneCount == kGonePerRun) return pause(slot, cursor);
+        addGone(slot);
+        hasRow = nextRow(cursor);
+      }
+      // An event's key may be behind the rows passed (a folder that failed part way through is
+      // reported after its entries): it has no row then.
+      entry.stored = hasRow && mRowKey == entry.key;
+      if (entry.stored) {
+        entry.row = mRow;
+        hasRow = nextRow(cursor);
+      }
+      process(&entry);
+    }
+    while (hasRow) {
+      if (slot->goneCount == kGonePerRun) return pause(slot, cursor);
+      addGone(slot);
+      hasRow = nextRow(cursor);
+    }
+    if (cursor != nullptr) cursor->release();
+    slot->done = true;
+    // The folder is trusted for one run only: it may be renamed or replaced later in the scan.
     closeFolder();
   }
 
  private:
+  IndexCursor* openCursor() {
+    if (mCursor == nullptr && !mCursorFailed) {
+      std::string error;
+      mCursor = mRun->db.openCursor(&error);
+      if (mCursor == nullptr) {
+        mCursorFailed = true;
+        mRun->cursorFailed(error);
+      }
+    }
+    return mCursor.get();
+  }
+
+  bool nextRow(IndexCursor* cursor) {
+    if (cursor->next(&mRowKey, &mRow)) return true;
+    if (!cursor->error().empty()) mRun->cursorFailed(cursor->error());
+    return false;
+  }
+
+  // Stops the run after the last row passed by; the next starts right after it.
+  void pause(IndexSlot* slot, IndexCursor* cursor) {
+    slot->resume = slot->gone[slot->goneCount - 1].key;
+    slot->resume.push_back('\0');
+    cursor->release();
+    closeFolder();
+  }
+
+  void addGone(IndexSlot* slot) {
+    if (slot->gone.size() <= slot->goneCount) slot->gone.resize(slot->goneCount + 1);
+    IndexEntry& entry = slot->gone[slot->goneCount++];
+    entry.item = Item::kGone;
+    entry.key.assign(mRowKey);
+    PathOfKey(mRowKey.data(), mRowKey.size(), &entry.path);
+    process(&entry);
+  }
+
   void process(IndexEntry* entry) {
     entry->message.clear();
     if (entry->item == Item::kGone) {
@@ -173,7 +273,7 @@ class IndexWorker {
     struct stat st;
     if (statPath(entry->path, &st) != 0) return Fail(entry, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return Fail(entry, "not a regular file");
-    if (entry->stored && !mRun.options.rescan && st.st_size == entry->row.size &&
+    if (entry->stored && !mRun->options.rescan && st.st_size == entry->row.size &&
         Nanoseconds(st.st_mtim) == entry->row.mtimeNs && entry->row.mtimeNs < entry->row.scannedNs - kRacyWindowNs) {
       entry->outcome = Outcome::kUnchanged;
       return;
@@ -185,18 +285,22 @@ class IndexWorker {
     entry->outcome = entry->stored ? Outcome::kUpdated : Outcome::kAdded;
   }
 
-  const IndexRun& mRun;
+  IndexRun* mRun;
   FileScanner mScanner;
+  std::unique_ptr<IndexCursor> mCursor;
+  bool mCursorFailed = false;
+  std::string mRowKey;
+  StoredFile mRow;
   std::string mFolder;
   int mFolderFd = -1;
 };
 
-// The walk's part: merges the walk with the stored rows under each path, both in walk order, so
-// that each file gets its row's state and each row the walk passes by is looked at again. One
-// pass over each; memory does not depend on the number of files or rows.
-class MergeFeed : public WalkSink {
+// The walk's part: cuts the walk of each path into slots of events, each with the range of keys
+// its rows are in, from the path's first key to its last; the workers merge them. Walk order is
+// key order, so a slot's range ends right after the greatest key of its events.
+class SegmentFeed : public WalkSink {
  public:
-  MergeFeed(SlotFeed<IndexSlot>* out, IndexCursor* cursor, IndexRun* run) : mOut(out), mCursor(cursor), mRun(run) {}
+  SegmentFeed(SlotFeed<IndexSlot>* out, IndexRun* run) : mOut(out), mRun(run) {}
 
   // Before the walk of one path.
   void startRoot(const std::string& root) {
@@ -204,118 +308,71 @@ class MergeFeed : public WalkSink {
     KeyRangeUnder(root, &mLow, &mHigh);
     mStarted = false;
     mSkip = false;
-    mMaxKey.clear();
+    mNextLow = false;
   }
 
-  // Hands on the slot being filled.
-  void flush() {
-    if (mSlot == nullptr) return;
-    mOut->publish();
-    mSlot = nullptr;
-  }
-
-  // After it: the rows not reached are looked at.
+  // After it: the last slot takes the rest of the range.
   void finishRoot() {
-    if (!mStarted) start(mLow);
-    if (!mSkip) drainBelow(nullptr);
-    mCursor->release();
+    if (mRun->stop.load(std::memory_order_relaxed)) return;
+    if (mSkip && mSlot == nullptr) return;
+    claim();
+    publish(mHigh);
   }
 
   void onWalk(WalkEvent event, const std::string& path, int errnum) override {
     if (mRun->stop.load(std::memory_order_relaxed)) return;
     if (!mStarted) {
+      mStarted = true;
       // The path itself cannot be examined (missing, unreadable): its rows are left as they are.
       mSkip = event == WalkEvent::kError && path == mRoot;
-      start(mLow);
     }
-    WalkKey(path.data(), path.size(), &mKey);
-    bool stored = false;
-    StoredFile row;
-    if (!mSkip) {
-      drainBelow(&mKey);
-      if (mHasRow && mRowKey == mKey) {
-        stored = true;
-        row = mRow;
-        advance();
-      }
-    }
-    IndexEntry& entry = add();
+    IndexSlot& slot = claim();
+    if (slot.events.size() <= slot.count) slot.events.resize(slot.count + 1);
+    IndexEntry& entry = slot.events[slot.count];
     entry.item = Item::kWalk;
     entry.event = event;
     entry.errnum = errnum;
     entry.path.assign(path);
-    entry.stored = stored;
-    entry.row = row;
-    added();
-    if (mKey > mMaxKey) mMaxKey = mKey;
-    // Now and then a fresh read transaction, so that the WAL does not grow for the whole scan.
-    // Every row the writer has touched is at or before mMaxKey, so resuming after it is exact.
-    if (!mSkip && ++mSinceStart >= kReleaseEvery) {
-      mCursor->release();
-      std::string resume = mMaxKey;
-      resume.push_back('\0');
-      start(resume > mLow ? resume : mLow);
+    WalkKey(path.data(), path.size(), &entry.key);
+    if (entry.key > slot.events[mGreatest].key) mGreatest = slot.count;
+    if (++slot.count == kEntriesPerSlot) {
+      mEnd = slot.events[mGreatest].key;
+      mEnd.push_back('\0');
+      publish(mEnd);
     }
   }
 
  private:
-  IndexEntry& add() {
+  IndexSlot& claim() {
     if (mSlot == nullptr) {
       mSlot = &mOut->claim();
       mSlot->count = 0;
+      mSlot->merge = !mSkip;
+      mSlot->low = mNextLow ? mEnd : mLow;
+      mNextLow = false;
+      mGreatest = 0;
     }
-    if (mSlot->entries.size() <= mSlot->count) mSlot->entries.resize(mSlot->count + 1);
-    return mSlot->entries[mSlot->count];
+    return *mSlot;
   }
 
-  void added() {
-    if (++mSlot->count == kEntriesPerSlot) flush();
-  }
-
-  void start(const std::string& low) {
-    mStarted = true;
-    mSinceStart = 0;
-    mCursor->seek(low, mHigh);
-    advance();
-  }
-
-  void advance() {
-    mHasRow = mCursor->next(&mRowKey, &mRow);
-    if (!mHasRow && !mCursor->error().empty()) {
-      std::lock_guard<std::mutex> lock(mRun->errorMutex);
-      mRun->cursorError = mCursor->error();
-      mRun->stop.store(true);
-    }
-  }
-
-  // Hands out, as gone candidates, the rows before key (all of them for null).
-  void drainBelow(const std::string* key) {
-    while (mHasRow && (key == nullptr || mRowKey < *key)) {
-      if (mRun->stop.load(std::memory_order_relaxed)) return;
-      IndexEntry& entry = add();
-      entry.item = Item::kGone;
-      entry.key.assign(mRowKey);
-      PathOfKey(mRowKey.data(), mRowKey.size(), &entry.path);
-      added();
-      advance();
-    }
+  void publish(const std::string& high) {
+    mSlot->high = high;
+    mNextLow = &high == &mEnd;
+    mOut->publish();
+    mSlot = nullptr;
   }
 
   SlotFeed<IndexSlot>* mOut;
-  IndexSlot* mSlot = nullptr;  // claimed, being filled
-  IndexCursor* mCursor;
   IndexRun* mRun;
+  IndexSlot* mSlot = nullptr;  // claimed, being filled
   std::string mRoot;
   std::string mLow;
   std::string mHigh;
+  std::string mEnd;        // the high end of the last slot published, the low end of the next
+  bool mNextLow = false;   // the next slot of this path starts at mEnd
+  size_t mGreatest = 0;    // the event of the slot with the greatest key
   bool mStarted = false;
   bool mSkip = false;
-  uint64_t mSinceStart = 0;
-  std::string mKey;
-  std::string mMaxKey;
-  bool mHasRow = false;
-  std::string mRowKey;
-  StoredFile mRow;
 };
 
 struct Counts {
@@ -337,7 +394,14 @@ class IndexEmitter {
         mLastCommit(std::chrono::steady_clock::now()) {}
 
   void emit(IndexSlot* slot) {
-    for (size_t i = 0; i < slot->count && !mFailed; ++i) emit(&slot->entries[i]);
+    for (;;) {
+      for (; slot->emitted < slot->nextEvent && !mFailed; ++slot->emitted) emit(&slot->events[slot->emitted]);
+      for (size_t i = 0; i < slot->goneCount && !mFailed; ++i) emit(&slot->gone[i]);
+      if (slot->done || mFailed) break;
+      // Many rows passed by in one range: the rest of it is merged here, a run at a time.
+      if (mRest == nullptr) mRest = std::make_unique<IndexWorker>(mRun);
+      mRest->merge(slot);
+    }
     tick();
   }
 
@@ -412,6 +476,7 @@ class IndexEmitter {
 
   IndexDb* mDb;
   IndexRun* mRun;
+  std::unique_ptr<IndexWorker> mRest;  // merges what a worker left of a slot
   const DebugHooks& mHooks;
   Progress mProgress;
   std::chrono::steady_clock::time_point mLastCommit;
@@ -436,7 +501,6 @@ void SayAboutDb(const std::string& db, const std::string& text) {
 int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& hooks) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  IndexRun run(options, Nanoseconds(now));
 
   IndexDb db;
   std::string error;
@@ -444,9 +508,9 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
     SayAboutDb(options.dbPath, error);
     return kExitFailure;
   }
-  IndexCursor* cursor = db.openCursor(&error);
-  if (cursor == nullptr) {
-    SayAboutDb(options.dbPath, error);
+  IndexRun run(options, db, Nanoseconds(now));
+  if (!db.empty(&run.firstScan, &error)) {
+    SayAboutDb(options.dbPath, "cannot read: " + error);
     return kExitFailure;
   }
 
@@ -454,28 +518,25 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
   const int cwdError = errno;
   IndexEmitter emitter(&db, &run, hooks, ProgressTotal(options));
   RunPipeline<IndexSlot, IndexWorker>(
-      options.jobs, kSlotsPerJob, [&] { return std::make_unique<IndexWorker>(run); }, &emitter,
+      options.jobs, kSlotsPerJob, [&] { return std::make_unique<IndexWorker>(&run); }, &emitter,
       [&](SlotFeed<IndexSlot>* out) {
-        MergeFeed feed(out, cursor, &run);
+        SegmentFeed feed(out, &run);
         std::vector<std::string> root(1);
         std::string given;
         while (!run.stop.load() && paths->next(&given)) {
           if (given.empty() || (given[0] != '/' && cwd.empty())) {
             feed.startRoot(given);
             feed.onWalk(WalkEvent::kError, given, given.empty() ? ENOENT : cwdError);
+            feed.finishRoot();
             continue;
           }
           AbsolutePath(given, cwd, &root[0]);
           feed.startRoot(root[0]);
-          TreeWalk(options.all, &feed).walk(root);
+          TreeWalk(options.all, &feed, out, ListingsAhead(options.jobs)).walk(root);
           feed.finishRoot();
           // A list on a pipe may be written as things happen: what it gave is indexed at once.
-          if (paths->mayWait()) {
-            feed.flush();
-            out->handOverNow();
-          }
+          if (paths->mayWait()) out->handOverNow();
         }
-        feed.flush();
       });
   const bool written = emitter.finish();
   if (!run.cursorError.empty()) SayAboutDb(options.dbPath, "cannot read: " + run.cursorError);

@@ -198,16 +198,16 @@ int RunPrint(const Options& options, PathSource* paths) {
       options.jobs, perJob, [&] { return std::make_unique<PrintWorker>(options); }, &emitter,
       [&](SlotFeed<Slot>* out) {
         PrintFeed feed(out);
-        WalkPaths(paths, options.all, &feed);
+        WalkPaths(paths, options.all, &feed, out, ListingsAhead(options.jobs));
       });
   return emitter.finish();
 }
 
 }  // namespace
 
-void WalkPaths(PathSource* paths, bool all, WalkSink* sink) {
+void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
   std::vector<std::string> one(1);
-  while (paths->next(&one[0])) TreeWalk(all, sink).walk(one);
+  while (paths->next(&one[0])) TreeWalk(all, sink, tasks, ahead).walk(one);
 }
 
 uint64_t ProgressTotal(const Options& options) {

@@ -6,6 +6,7 @@
 #include "options.h"
 
 class PathSource;
+class TaskQueue;
 class WalkSink;
 
 // Scans the paths of the command line and of the --files-from list. Without --db, writes the
@@ -16,8 +17,9 @@ class WalkSink;
 // (RunIndexScan). Returns the exit status.
 int RunScan(const Options& options);
 
-// Walks each path of paths in turn, handing the events to sink.
-void WalkPaths(PathSource* paths, bool all, WalkSink* sink);
+// Walks each path of paths in turn, handing the events to sink; with tasks, up to `ahead` folders
+// are listed on other threads before the walk reaches them.
+void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0);
 
 // The number of files for the progress line, or 0 when there is to be none.
 uint64_t ProgressTotal(const Options& options);

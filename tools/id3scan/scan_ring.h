@@ -10,11 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <deque>
 #include <vector>
 
-// Where the walk puts its events: claim() the next slot, fill it, publish() it.
+#include "background_task.h"
+
+// Where the walk puts its events: claim() the next slot, fill it, publish() it. Tasks posted to it
+// (listing a folder ahead of the walk) run on a worker, before any slot, when there are workers.
 template <typename Slot>
-class SlotFeed {
+class SlotFeed : public TaskQueue {
  public:
   virtual ~SlotFeed() = default;
   virtual Slot& claim() = 0;
@@ -63,6 +67,36 @@ class Ring : public SlotFeed<Slot> {
 
   void handOverNow() override { handOver(false); }
 
+  void post(BackgroundTask* task) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    task->state = BackgroundTask::State::kQueued;
+    mTasks.push_back(task);
+    if (mWorkersWaiting.load(std::memory_order_relaxed) > 0) mForWorkers.notify_one();
+  }
+
+  void await(BackgroundTask* task) override {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (task->state == BackgroundTask::State::kQueued) {
+      // Not taken yet: the walk runs it itself rather than wait for a worker.
+      for (auto it = mTasks.begin(); it != mTasks.end(); ++it) {
+        if (*it != task) continue;
+        mTasks.erase(it);
+        break;
+      }
+      task->state = BackgroundTask::State::kRunning;
+      lock.unlock();
+      task->run();
+      lock.lock();
+      task->state = BackgroundTask::State::kDone;
+      return;
+    }
+    while (task->state != BackgroundTask::State::kDone) {
+      mWalkerWaiting = true;
+      mForWalker.wait(lock);
+      mWalkerWaiting = false;
+    }
+  }
+
   void finishWalk() {
     handOver(false);
     std::lock_guard<std::mutex> lock(mMutex);
@@ -76,10 +110,22 @@ class Ring : public SlotFeed<Slot> {
   void work(Worker* worker) {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-      while (mClaimed == mProduced && !mWalkDone) {
+      while (mTasks.empty() && mClaimed == mProduced && !mWalkDone) {
         mWorkersWaiting.fetch_add(1, std::memory_order_relaxed);
         mForWorkers.wait(lock);
         mWorkersWaiting.fetch_sub(1, std::memory_order_relaxed);
+      }
+      if (!mTasks.empty()) {
+        // The walk waits for tasks; slots wait in the ring anyway.
+        BackgroundTask* task = mTasks.front();
+        mTasks.pop_front();
+        task->state = BackgroundTask::State::kRunning;
+        lock.unlock();
+        task->run();
+        lock.lock();
+        task->state = BackgroundTask::State::kDone;
+        if (mWalkerWaiting) mForWalker.notify_one();
+        continue;
       }
       if (mClaimed == mProduced) return;
       // A share of what is waiting, so that a short queue still spreads over the workers.
@@ -159,6 +205,7 @@ class Ring : public SlotFeed<Slot> {
   std::condition_variable mForWriter;
   std::vector<Slot> mSlots;
   std::vector<char> mDone;  // per slot: processed, waiting for the writer
+  std::deque<BackgroundTask*> mTasks;  // posted, not taken yet
   const unsigned mWorkers;
   // Under the lock.
   uint64_t mProduced = 0;

@@ -15,15 +15,6 @@
 // positions or inode numbers need 64 bits: the build defines _FILE_OFFSET_BITS=64.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "id3scan needs 64-bit file offsets");
 
-namespace {
-
-struct Entry {
-  std::string name;
-  unsigned char type;  // d_type: DT_UNKNOWN when the file system does not say
-};
-
-}  // namespace
-
 bool HasAudioExtension(const char* name) {
   const char* dot = std::strrchr(name, '.');
   if (dot == nullptr) return false;
@@ -32,7 +23,95 @@ bool HasAudioExtension(const char* name) {
          EqualsIgnoringCase(dot, "aac");
 }
 
-bool TreeWalk::wanted(const char* name) const { return mAll || HasAudioExtension(name); }
+namespace {
+
+bool Wanted(bool all, const char* name) { return all || HasAudioExtension(name); }
+
+}  // namespace
+
+void FolderListing::reset(const std::string& path, bool all) {
+  mPath = path;
+  mAll = all;
+  state = State::kIdle;
+}
+
+void FolderListing::run() {
+  mOpenError = 0;
+  mReadError = 0;
+  mNames.clear();
+  mEntries.clear();
+  DIR* dir = opendir(mPath.c_str());
+  if (dir == nullptr) {
+    mOpenError = errno;
+    return;
+  }
+  struct stat self;
+  if (fstat(dirfd(dir), &self) != 0) {
+    mOpenError = errno;
+    closedir(dir);
+    return;
+  }
+  mDevice = self.st_dev;
+  mInode = self.st_ino;
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir);
+    if (d == nullptr) {
+      mReadError = errno;
+      break;
+    }
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    Kind kind;
+    if (d->d_type == DT_DIR) {
+      kind = Kind::kFolder;
+    } else if (d->d_type == DT_REG) {
+      // Names that cannot be files are dropped here, before they cost any room.
+      if (!Wanted(mAll, d->d_name)) continue;
+      kind = Kind::kFile;
+    } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      // What it leads to, through the open folder: a link is followed.
+      struct stat st;
+      if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0) {
+        if (!Wanted(mAll, d->d_name)) continue;
+        mEntries.push_back(Entry{mNames.size(), Kind::kError, errno});
+        mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
+        continue;
+      }
+      if (S_ISDIR(st.st_mode)) {
+        kind = Kind::kFolder;
+      } else if (S_ISREG(st.st_mode) && Wanted(mAll, d->d_name)) {
+        kind = Kind::kFile;
+      } else {
+        continue;
+      }
+    } else {
+      continue;  // pipes, sockets and devices are never opened
+    }
+    mEntries.push_back(Entry{mNames.size(), kind, 0});
+    mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
+  }
+  closedir(dir);
+  const char* names = mNames.data();
+  std::sort(mEntries.begin(), mEntries.end(),
+            [names](const Entry& a, const Entry& b) { return std::strcmp(names + a.name, names + b.name) < 0; });
+}
+
+FolderListing* TreeWalk::take(const std::string& path) {
+  if (mFree.empty()) {
+    mListings.push_back(std::make_unique<FolderListing>());
+    mFree.push_back(mListings.back().get());
+  }
+  FolderListing* listing = mFree.back();
+  mFree.pop_back();
+  listing->reset(path, mAll);
+  return listing;
+}
+
+void TreeWalk::childPath(const FolderListing& folder, const FolderListing::Entry& entry, std::string* path) const {
+  path->assign(folder.path());
+  if (path->empty() || path->back() != '/') path->push_back('/');
+  path->append(folder.name(entry));
+}
 
 void TreeWalk::walk(const std::vector<std::string>& paths) {
   for (const std::string& given : paths) {
@@ -45,75 +124,73 @@ void TreeWalk::walk(const std::vector<std::string>& paths) {
       mSink->onWalk(WalkEvent::kFile, given, 0);
       continue;
     }
-    std::string path = given;
-    walkFolder(&path);
+    FolderListing* listing = take(given);
+    listing->run();
+    enter(listing);
   }
 }
 
-// *path is the folder on entry and on return; it is extended for each entry in between.
-void TreeWalk::walkFolder(std::string* path) {
-  DIR* dir = opendir(path->c_str());
-  if (dir == nullptr) {
-    mSink->onWalk(WalkEvent::kError, *path, errno);
+// Posts the listings of the folders the walk reaches next, nearest first, up to mAhead of them:
+// the subfolders of the deepest folder come before the rest of its parent's.
+void TreeWalk::postAhead() {
+  for (size_t depth = mFrames.size(); depth-- > 0 && mPosted < mAhead;) {
+    Frame& frame = mFrames[depth];
+    const auto& entries = frame.listing->entries();
+    for (; frame.toPost < entries.size() && mPosted < mAhead; ++frame.toPost) {
+      const FolderListing::Entry& entry = entries[frame.toPost];
+      if (entry.kind != FolderListing::Kind::kFolder) continue;
+      childPath(*frame.listing, entry, &mPath);
+      FolderListing* listing = take(mPath);
+      frame.posted.emplace_back(frame.toPost, listing);
+      ++mPosted;
+      mTasks->post(listing);
+    }
+  }
+}
+
+// Walks a listed folder, then gives its listing back.
+void TreeWalk::enter(FolderListing* listing) {
+  if (listing->openError() != 0) {
+    mSink->onWalk(WalkEvent::kError, listing->path(), listing->openError());
+    mFree.push_back(listing);
     return;
   }
-  struct stat self;
-  if (fstat(dirfd(dir), &self) != 0) {
-    const int error = errno;
-    closedir(dir);
-    mSink->onWalk(WalkEvent::kError, *path, error);
-    return;
-  }
-  for (const auto& open : mOpen) {
-    if (open.first == self.st_dev && open.second == self.st_ino) {
-      closedir(dir);
-      mSink->onWalk(WalkEvent::kLoop, *path, 0);
+  for (const Frame& open : mFrames) {
+    if (open.listing->device() == listing->device() && open.listing->inode() == listing->inode()) {
+      mSink->onWalk(WalkEvent::kLoop, listing->path(), 0);
+      mFree.push_back(listing);
       return;
     }
   }
-
-  // Read the whole folder and close it before going down: one descriptor however deep the tree.
-  std::vector<Entry> entries;
-  int readError = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = readdir(dir);
-    if (d == nullptr) {
-      readError = errno;
-      break;
-    }
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    // Names that cannot be files are dropped here, before they cost a string.
-    if (d->d_type == DT_REG && !wanted(d->d_name)) continue;
-    if (d->d_type != DT_REG && d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
-    entries.push_back(Entry{d->d_name, d->d_type});
-  }
-  closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
-
-  mOpen.emplace_back(self.st_dev, self.st_ino);
-  const size_t base = path->size();
-  if (base == 0 || (*path)[base - 1] != '/') path->push_back('/');
-  const size_t prefix = path->size();
-  for (const Entry& entry : entries) {
-    path->resize(prefix);
-    path->append(entry.name);
-    unsigned char type = entry.type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat st;
-      if (stat(path->c_str(), &st) != 0) {
-        if (wanted(entry.name.c_str())) mSink->onWalk(WalkEvent::kError, *path, errno);
-        continue;
+  mFrames.push_back(Frame{listing, 0, {}});
+  postAhead();
+  const auto& entries = listing->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FolderListing::Entry& entry = entries[i];
+    childPath(*listing, entry, &mPath);
+    switch (entry.kind) {
+      case FolderListing::Kind::kFile: mSink->onWalk(WalkEvent::kFile, mPath, 0); break;
+      case FolderListing::Kind::kError: mSink->onWalk(WalkEvent::kError, mPath, entry.errnum); break;
+      case FolderListing::Kind::kFolder: {
+        Frame& frame = mFrames.back();
+        FolderListing* sub;
+        if (!frame.posted.empty() && frame.posted.front().first == i) {
+          sub = frame.posted.front().second;
+          frame.posted.pop_front();
+          --mPosted;
+          mTasks->await(sub);
+        } else {
+          if (frame.toPost <= i) frame.toPost = i + 1;  // listed here, never posted
+          sub = take(mPath);
+          sub->run();
+        }
+        enter(sub);
+        postAhead();
+        break;
       }
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    if (type == DT_DIR)
-      walkFolder(path);
-    else if (type == DT_REG && wanted(entry.name.c_str()))
-      mSink->onWalk(WalkEvent::kFile, *path, 0);
   }
-  mOpen.pop_back();
-  path->resize(base);
-  if (readError != 0) mSink->onWalk(WalkEvent::kError, *path, readError);
+  mFrames.pop_back();
+  if (listing->readError() != 0) mSink->onWalk(WalkEvent::kError, listing->path(), listing->readError());
+  mFree.push_back(listing);
 }

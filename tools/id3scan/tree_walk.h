@@ -1,10 +1,15 @@
 // Turns the command line's paths into the files to scan, in a stable order.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <deque>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "background_task.h"
 
 // What the walk hands on, in order.
 enum class WalkEvent {
@@ -20,25 +25,84 @@ class WalkSink {
   virtual void onWalk(WalkEvent event, const std::string& path, int errnum) = 0;
 };
 
+// One folder's entries as the walk takes them: listed, sorted by the bytes of their names, links
+// followed. A task, so that a worker can list a folder before the walk reaches it.
+class FolderListing : public BackgroundTask {
+ public:
+  // What an entry is to the walk.
+  enum class Kind : unsigned char { kFolder, kFile, kError };
+  struct Entry {
+    size_t name;  // offset of its NUL-terminated name in names()
+    Kind kind;
+    int errnum;   // kError: why its type could not be found (a dangling link)
+  };
+
+  // Sets the folder to list next, and whether every regular file is taken or only audio files.
+  void reset(const std::string& path, bool all);
+  void run() override;
+
+  const std::string& path() const { return mPath; }
+  int openError() const { return mOpenError; }  // the folder could not be opened (errno), or 0
+  int readError() const { return mReadError; }  // reading it failed part way (errno), or 0
+  dev_t device() const { return mDevice; }
+  ino_t inode() const { return mInode; }
+  const std::vector<Entry>& entries() const { return mEntries; }
+  const char* name(const Entry& entry) const { return mNames.data() + entry.name; }
+
+ private:
+  std::string mPath;
+  bool mAll = false;
+  int mOpenError = 0;
+  int mReadError = 0;
+  dev_t mDevice = 0;
+  ino_t mInode = 0;
+  std::vector<char> mNames;  // kept with its capacity from one folder to the next
+  std::vector<Entry> mEntries;
+};
+
 // Walks each path in turn. A path naming anything but a folder is a file, whatever its name. A
 // folder is walked depth first, entries sorted by the bytes of their names; symbolic links are
 // followed except into a folder that is being walked already. In folders, only regular files
 // whose names end in .mp3, .mp2, .mpa or .aac (any case) are files, or every regular file when
 // `all`; an entry whose type cannot be found (a dangling link) is an error if its name would be
-// taken. Only open folders use descriptors: at most one at a time.
+// taken. A folder is read whole and closed before its entries are walked: at most one descriptor
+// is open at a time on this thread. With a task queue, up to `ahead` folders the walk will reach
+// next are listed on other threads meanwhile (the events and their order stay the same).
 class TreeWalk {
  public:
-  TreeWalk(bool all, WalkSink* sink) : mAll(all), mSink(sink) {}
+  TreeWalk(bool all, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0)
+      : mAll(all), mSink(sink), mTasks(tasks), mAhead(tasks != nullptr ? ahead : 0) {}
+  TreeWalk(const TreeWalk&) = delete;
+  TreeWalk& operator=(const TreeWalk&) = delete;
   void walk(const std::vector<std::string>& paths);
 
  private:
-  void walkFolder(std::string* path);
-  bool wanted(const char* name) const;
+  // A folder being walked: its listing, and the listings of its subfolders posted ahead.
+  struct Frame {
+    FolderListing* listing;
+    size_t toPost;  // the first entry not looked at for posting
+    std::deque<std::pair<size_t, FolderListing*>> posted;  // entry index, listing; in entry order
+  };
+
+  void enter(FolderListing* listing);
+  void postAhead();
+  FolderListing* take(const std::string& path);
+  void childPath(const FolderListing& folder, const FolderListing::Entry& entry, std::string* path) const;
 
   bool mAll;
   WalkSink* mSink;
-  std::vector<std::pair<dev_t, ino_t>> mOpen;  // the folders from the root down to the current one
+  TaskQueue* mTasks;
+  size_t mAhead;
+  size_t mPosted = 0;  // listings posted and not taken by the walk yet
+  std::vector<Frame> mFrames;  // the folders from the root down to the current one
+  std::vector<std::unique_ptr<FolderListing>> mListings;  // every listing made, for reuse
+  std::vector<FolderListing*> mFree;
+  std::string mPath;  // the path of the event being handed on
 };
+
+// How many folders a walk with `jobs` workers lists ahead of itself: enough to keep them busy,
+// few enough that the listings held (each a folder's names) stay a small multiple of one.
+inline size_t ListingsAhead(unsigned jobs) { return jobs > 1 ? 2 * static_cast<size_t>(jobs) : 0; }
 
 // True for names ending in one of the audio extensions, in any case.
 bool HasAudioExtension(const char* name);
