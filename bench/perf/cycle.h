@@ -27,7 +27,9 @@ CycleResult TagLibCycle(const uint8_t* data, size_t size);
 CycleResult Id3TagCycle(const uint8_t* data, size_t size);
 // libid3tag's parse with ICU's charset detector (ucsdet) and converter (ucnv) on its legacy text.
 CycleResult Id3TagUcsdetCycle(const uint8_t* data, size_t size);
-// The picture and version part of libid3tag's cycle, shared by both libid3tag cycles.
+// libid3tag's parse of the ID3v2 tag at the start, else of an ID3v1 tag at the end; null when there
+// is none. Shared by both libid3tag cycles, as is the picture and version part.
+struct id3_tag* Id3TagParse(const uint8_t* data, size_t size);
 void Id3TagPictureAndVersion(const struct id3_tag* tag, CycleResult* result);
 // The floor: one copy of the buffer into fresh heap memory, released again.
 CycleResult MemcpyCycle(const uint8_t* data, size_t size);

@@ -64,19 +64,23 @@ void ReadPicture(const id3_tag* tag, CycleResult* result) {
 
 CycleResult Id3TagCycle(const uint8_t* data, size_t size) {
   CycleResult result;
+  id3_tag* tag = Id3TagParse(data, size);
+  if (!tag) return result;
+  ReadText(tag, &result);
+  Id3TagPictureAndVersion(tag, &result);
+  id3_tag_delete(tag);
+  return result;
+}
+
+id3_tag* Id3TagParse(const uint8_t* data, size_t size) {
   const id3_byte_t* start = data;
   long tagSize = id3_tag_query(data, size);
   if (tagSize <= 0 && size >= kV1Size) {
     start = data + size - kV1Size;
     tagSize = id3_tag_query(start, kV1Size);
   }
-  if (tagSize <= 0) return result;
-  id3_tag* tag = id3_tag_parse(start, static_cast<id3_length_t>(tagSize));
-  if (!tag) return result;
-  ReadText(tag, &result);
-  Id3TagPictureAndVersion(tag, &result);
-  id3_tag_delete(tag);
-  return result;
+  if (tagSize <= 0) return nullptr;
+  return id3_tag_parse(start, static_cast<id3_length_t>(tagSize));
 }
 
 void Id3TagPictureAndVersion(const id3_tag* tag, CycleResult* result) {

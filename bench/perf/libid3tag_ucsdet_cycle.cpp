@@ -19,7 +19,6 @@ namespace id3perf {
 namespace {
 
 constexpr const char* kFrameIds[9] = {"TALB", "TPE1", "TPE2", "TCOM", "TCON", "TIT2", "TDRC", "TRCK", "TPOS"};
-constexpr size_t kV1Size = 128;
 
 // The bytes behind libid3tag's reading of an ISO-8859-1 string: one per character.
 bool Latin1Bytes(const id3_ucs4_t* text, std::string* out) {
@@ -54,14 +53,7 @@ UCharsetDetector* Detector() {
 
 CycleResult Id3TagUcsdetCycle(const uint8_t* data, size_t size) {
   CycleResult result;
-  const id3_byte_t* start = data;
-  long tagSize = id3_tag_query(data, size);
-  if (tagSize <= 0 && size >= kV1Size) {
-    start = data + size - kV1Size;
-    tagSize = id3_tag_query(start, kV1Size);
-  }
-  if (tagSize <= 0) return result;
-  id3_tag* tag = id3_tag_parse(start, static_cast<id3_length_t>(tagSize));
+  id3_tag* tag = Id3TagParse(data, size);
   if (!tag) return result;
 
   // The text of each field; legacy strings kept as bytes for detection.
