@@ -10,7 +10,7 @@ word list.
   Japanese            the Joyo kanji and the kanji for names (kJoyoKanji, kJinmeiyoKanji) that are
                       among the most frequent hanzi of both Chinese lists (no Japanese frequency is
                       in the database), then those among the more frequent of either.
-  Korean              the 500 Hangul syllables most frequent in the words of the Hunspell Korean
+  Korean              the 1,000 Hangul syllables most frequent in the words of the Hunspell Korean
                       dictionary (NFC).
 
 Usage: cjk_common_characters.py [--check] OUTPUT
@@ -29,7 +29,7 @@ from collections import Counter
 UNIHAN = "/usr/share/unicode/Unihan_{}.txt.bz2"
 KOREAN = "/usr/share/hunspell/ko.dic"
 FIRST, NEXT = 1000, 1224
-HANGUL_COMMON = 500
+HANGUL_COMMON = FIRST
 
 
 def unihan(part, field):
