@@ -123,6 +123,8 @@ const TagCase kPolicyCases[] = {
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
     {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
+    // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.
+    {"windows-1257 on a letter-pair tie", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",

@@ -75,7 +75,13 @@ int LetterPairEvidence(CodePage page, const Sample& s, int* language) {
   return pairs.score(language) + (page == CodePage::kWindows1252 ? kLeaveWindows1252 : 0);
 }
 
-// Step 4: the Latin page whose reading its languages explain best; ties by rank.
+// Step 3's score of `page`, judged in full.
+float FullScore(CodePage page, const Sample& s) {
+  return Judge(page, s.values, s.count, s.highBytes, -std::numeric_limits<float>::infinity()).score;
+}
+
+// Step 4: the Latin page whose reading its languages explain best; ties by step 3's score (the
+// letter pairs leave out short words, which it judges), then by rank.
 CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   CodePage best = CodePage::kWindows1252;
   int bestEvidence = 0;
@@ -91,7 +97,8 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
       v.letterPairs = evidence;
       v.language = language;
     }
-    if (!found || evidence > bestEvidence) {
+    if (!found || evidence > bestEvidence ||
+        (evidence == bestEvidence && FullScore(page, s) > FullScore(best, s))) {
       best = page;
       bestEvidence = evidence;
       found = true;
