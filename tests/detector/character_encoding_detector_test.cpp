@@ -121,6 +121,8 @@ const TagCase kPolicyCases[] = {
     {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
     // Other Latin pages win on letters windows-1252's languages do not explain.
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
+    // İ, whose lower case is ASCII i, is the only byte above 0x7F.
+    {"windows-1254 İ alone", {"\xDDki Gece", "\xDDzmir"}, {u8"İki Gece", u8"İzmir"}},
     {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
     // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.
