@@ -127,6 +127,8 @@ const TagCase kPolicyCases[] = {
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
     // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.
     {"windows-1257 on a letter-pair tie", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
+    // Final letters (ף ץ) count as common as their letter: Hebrew, not KOI8-R "ЯЕС ДВИУ".
+    {"windows-1255 final letters", {"\xF1\xE5\xF3 \xE4\xF7\xE9\xF5"}, {u8"סוף הקיץ"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",
