@@ -302,8 +302,7 @@ int LetterPairs::indexOf(char32_t cp) {
     return symbol ? kUnknownLetter : 0;
   }
   if (info.latinIndex >= 0) return info.latinIndex + kFirstNonAsciiPairLetter;
-  // A capital whose lower case is ASCII (Turkish İ, i) pairs as that letter.
-  const UChar32 lower = u_tolower(static_cast<UChar32>(cp));
+  const UChar32 lower = u_tolower(static_cast<UChar32>(cp));  // Turkish İ pairs as i
   return lower < 0x80 ? indexOf(static_cast<char32_t>(lower)) : kUnknownLetter;
 }
 
