@@ -114,6 +114,9 @@ const TagCase kPolicyCases[] = {
     {"GBK that is valid UTF-8, beside GBK", {"\xD0\xBB\xD0\xBB", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"谢谢", u8"七里香"}},
     {"UTF-8 Latin name beside GBK", {u8"Björk", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"Björk", u8"七里香"}},
     {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
+    // Short Korean values of syllables among the 1,000 most frequent, against Han readings of the bytes.
+    {"EUC-KR 달빛", {"\xB4\xDE\xBA\xFB"}, {u8"달빛"}},
+    {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
     // letter of another language: ø/ř, œ/ś, ê/ę.
     {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
