@@ -116,6 +116,7 @@ const TagCase kPolicyCases[] = {
     {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
     // Short Korean values of syllables among the 1,000 most frequent, against Han readings of the bytes.
     {"EUC-KR 달빛", {"\xB4\xDE\xBA\xFB"}, {u8"달빛"}},
+    {"EUC-KR 마음, tying with EUC-JP 原製", {"\xB8\xB6\xC0\xBD"}, {u8"마음"}},
     {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
     // letter of another language: ø/ř, œ/ś, ê/ę.
