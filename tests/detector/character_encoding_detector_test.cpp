@@ -114,6 +114,10 @@ const TagCase kPolicyCases[] = {
     {"GBK that is valid UTF-8, beside GBK", {"\xD0\xBB\xD0\xBB", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"谢谢", u8"七里香"}},
     {"UTF-8 Latin name beside GBK", {u8"Björk", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"Björk", u8"七里香"}},
     {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
+    // Short Korean values of syllables among the 1,000 most frequent, against Han readings of the bytes.
+    {"EUC-KR 달빛", {"\xB4\xDE\xBA\xFB"}, {u8"달빛"}},
+    {"EUC-KR 마음, tying with EUC-JP 原製", {"\xB8\xB6\xC0\xBD"}, {u8"마음"}},
+    {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
     // letter of another language: ø/ř, œ/ś, ê/ę.
     {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
@@ -121,8 +125,14 @@ const TagCase kPolicyCases[] = {
     {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
     // Other Latin pages win on letters windows-1252's languages do not explain.
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
+    // İ, whose lower case is ASCII i, is the only byte above 0x7F.
+    {"windows-1254 İ alone", {"\xDDki Gece", "\xDDzmir"}, {u8"İki Gece", u8"İzmir"}},
     {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
+    // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.
+    {"windows-1257 on a letter-pair tie", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
+    // Final letters (ף ץ) count as common as their letter: Hebrew, not KOI8-R "ЯЕС ДВИУ".
+    {"windows-1255 final letters", {"\xF1\xE5\xF3 \xE4\xF7\xE9\xF5"}, {u8"סוף הקיץ"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",

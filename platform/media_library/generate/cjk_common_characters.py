@@ -7,10 +7,11 @@ word list.
                       each with the Simplified forms (kSimplifiedVariant) of the Traditional ones.
   Traditional Chinese kFrequency 1-3 (the most frequent in a Usenet corpus), then kFrequency 4; each
                       with the Traditional forms (kTraditionalVariant) of the Simplified ones.
-  Japanese            the Joyo kanji and the kanji for names (kJoyoKanji, kJinmeiyoKanji) that are
-                      among the most frequent hanzi of both Chinese lists (no Japanese frequency is
-                      in the database), then those among the more frequent of either.
-  Korean              the 500 Hangul syllables most frequent in the words of the Hunspell Korean
+  Japanese            the Joyo kanji and the kanji for names (kJoyoKanji, kJinmeiyoKanji) that are,
+                      as themselves or as their Simplified or Traditional variant, among the most
+                      frequent hanzi of both Chinese lists (no Japanese frequency is in the
+                      database), then those among the more frequent of either.
+  Korean              the 1,000 Hangul syllables most frequent in the words of the Hunspell Korean
                       dictionary (NFC).
 
 Usage: cjk_common_characters.py [--check] OUTPUT
@@ -29,7 +30,7 @@ from collections import Counter
 UNIHAN = "/usr/share/unicode/Unihan_{}.txt.bz2"
 KOREAN = "/usr/share/hunspell/ko.dic"
 FIRST, NEXT = 1000, 1224
-HANGUL_COMMON = 500
+HANGUL_COMMON = FIRST
 
 
 def unihan(part, field):
@@ -75,8 +76,12 @@ def chinese():
 def japanese(simplified, traditional):
     kanji = {cp for cp, _ in unihan("OtherMappings", "kJoyoKanji")}
     kanji |= {cp for cp, _ in unihan("OtherMappings", "kJinmeiyoKanji")}
-    first = kanji & simplified[0] & traditional[0]
-    more = kanji & (simplified[0] | simplified[1] | traditional[0] | traditional[1])
+    # A kanji counts by its Chinese forms: itself and its Simplified or Traditional variant (島 as 岛).
+    to_s, to_t = variants("kSimplifiedVariant"), variants("kTraditionalVariant")
+    forms = {cp: {cp} | to_s.get(cp, set()) | to_t.get(cp, set()) for cp in kanji}
+    first = {cp for cp in kanji if forms[cp] & simplified[0] and forms[cp] & traditional[0]}
+    common = simplified[0] | simplified[1] | traditional[0] | traditional[1]
+    more = {cp for cp in kanji if forms[cp] & common}
     return first, more - first
 
 

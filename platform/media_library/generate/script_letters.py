@@ -5,7 +5,7 @@ Greek, Hebrew, Arabic, Thai), from the word lists of Debian's Hunspell dictionar
 For each script it counts the letters of the words of its languages (every n-th word of a long
 list) (Cyrillic: the best share of
 Russian, Ukrainian or Bulgarian) and writes each letter seen, in both cases, with a band of its
-share of the script's letters: 10 (at least 4%), 8 (1.5%), 4 (0.4%), 2 (0.05%), else 1; in tenths
+share of the script's letters (a final form and its letter counted together): 10 (at least 4%), 8 (1.5%), 4 (0.4%), 2 (0.05%), else 1; in tenths
 of the weight a letter of the page's own script earns. Letters never seen are not listed.
 
 Usage: script_letters.py [--check] OUTPUT
@@ -58,6 +58,19 @@ def shares(name, ranges):
     return {ch: n / total for ch, n in counts.items()}
 
 
+def forms_of(ch):
+    """A letter and its positional forms (Unicode's FINAL letters: Hebrew ך ם ן ף ץ, Greek ς): one
+    letter of the language, whose words in a word list end inflected more often than in text."""
+    name = unicodedata.name(ch, "")
+    base = unicodedata.lookup(name.replace("FINAL ", "")) if "FINAL " in name else ch
+    final = base
+    try:
+        final = unicodedata.lookup(unicodedata.name(base).replace("LETTER ", "LETTER FINAL "))
+    except KeyError:
+        pass
+    return {base, final}
+
+
 def main():
     args = sys.argv[1:]
     check = "--check" in args
@@ -71,6 +84,7 @@ def main():
             for ch, share in shares(name, ranges).items():
                 best[ch] = max(best.get(ch, 0), share)
         for ch, share in best.items():
+            share = sum(best.get(form, 0) for form in forms_of(ch))
             band = next((b for limit, b in BANDS if share >= limit), 1)
             for form in {ch, ch.upper()}:
                 if len(form) == 1 and any(lo <= ord(form) <= hi for lo, hi in ranges):

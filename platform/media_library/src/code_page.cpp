@@ -40,8 +40,8 @@ constexpr CodePageInfo kInfo[] = {
     {CodePage::kGb18030, "gb18030", "GB18030", Family::kChinese, true, kWeak, HanLanguage::kSimplified, ""},
     {CodePage::kBig5, "windows-950", "Big5", Family::kChinese, true, kWeak, HanLanguage::kTraditional, ""},
     {CodePage::kShiftJis, "windows-31j", "Shift_JIS", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
-    {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
     {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
+    {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
 };
 
 constexpr bool RowsInEnumOrder() {

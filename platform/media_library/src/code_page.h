@@ -11,7 +11,8 @@
 namespace android {
 namespace encoding {
 
-// The candidates, in the order that breaks ties: windows-1252 first.
+// The candidates, in the order that breaks ties: windows-1252 first; EUC-KR (windows-949, the code
+// page of Korean Windows taggers) before EUC-JP, which no Windows tagger wrote by default.
 enum class CodePage : uint8_t {
   kWindows1252,
   kWindows1250,
@@ -29,10 +30,10 @@ enum class CodePage : uint8_t {
   kGb18030,
   kBig5,
   kShiftJis,
-  kEucJp,
   kEucKr,
+  kEucJp,
 };
-constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucKr) + 1;
+constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucJp) + 1;
 
 // The language family whose text a code page carries; it decides which scripts are native.
 enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };

@@ -34,14 +34,14 @@ struct Sample {
   uint64_t present[2] = {0, 0};  // bytes 0x80..0xFF that occur, bit b - 0x80
   uint32_t byteCount[128] = {};  // and how often
   size_t highBytes = 0;
+  size_t total = 0;  // bytes
 };
 
 void TakeSample(const ByteView* values, size_t count, Sample* s) {
   s->values = values;
   s->count = count;
-  size_t total = 0;
-  for (size_t v = 0; v < count; ++v) total += values[v].size;
-  if (total > kMaxSampleBytes) {
+  for (size_t v = 0; v < count; ++v) s->total += values[v].size;
+  if (s->total > kMaxSampleBytes) {
     size_t budget = kMaxSampleBytes;
     for (size_t v = 0; v < count && budget > 0; ++v) {
       const size_t n = values[v].size < budget ? values[v].size : budget;
@@ -50,6 +50,7 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
     }
     s->values = s->cut.data();
     s->count = s->cut.size();
+    s->total = kMaxSampleBytes - budget;
   }
   for (size_t v = 0; v < s->count; ++v) {
     for (size_t i = 0; i < s->values[v].size; ++i) {
@@ -75,7 +76,8 @@ int LetterPairEvidence(CodePage page, const Sample& s, int* language) {
   return pairs.score(language) + (page == CodePage::kWindows1252 ? kLeaveWindows1252 : 0);
 }
 
-// Step 4: the Latin page whose reading its languages explain best; ties by rank.
+// Step 4: the Latin page whose reading its languages explain best; ties by step 3's score (the
+// letter pairs leave out short words, which it judges), then by rank.
 CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   CodePage best = CodePage::kWindows1252;
   int bestEvidence = 0;
@@ -91,7 +93,9 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
       v.letterPairs = evidence;
       v.language = language;
     }
-    if (!found || evidence > bestEvidence) {
+    if (!found || evidence > bestEvidence ||
+        (evidence == bestEvidence &&
+         Judge(page, s.values, s.count, s.highBytes).score > Judge(best, s.values, s.count, s.highBytes).score)) {
       best = page;
       bestEvidence = evidence;
       found = true;
@@ -185,9 +189,7 @@ CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) 
   // The order only decides how early readings stop, never the choice. Text mostly above ASCII is
   // likely double-byte: the multi-byte pages first, whose score then stops the single-byte readings
   // early; otherwise the single-byte pages first.
-  size_t total = 0;
-  for (size_t v = 0; v < s.count; ++v) total += s.values[v].size;
-  const bool multiByteFirst = 2 * s.highBytes >= total;
+  const bool multiByteFirst = 2 * s.highBytes >= s.total;
   for (bool multiByte : {multiByteFirst, !multiByteFirst}) {
     for (size_t i = 0; i < kCodePageCount; ++i) {
       const CodePage page = static_cast<CodePage>(i);
@@ -221,7 +223,7 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
   for (size_t i = 0; i < utf8Count; ++i) {
     size_t highBytes = 0;
     for (size_t k = 0; k < utf8[i].size; ++k) highBytes += utf8[i].data[k] >= 0x80 ? 1 : 0;
-    const Judgement j = Judge(together, &utf8[i], 1, highBytes, -std::numeric_limits<float>::infinity());
+    const Judgement j = Judge(together, &utf8[i], 1, highBytes);
     Family family = Family::kLatin;
     float asUtf8 = JudgeUtf8(utf8[i].data, utf8[i].size, &family);
     if (family != Info(together).family) asUtf8 += kOtherScriptInTag;

@@ -11,7 +11,8 @@
 //  4. When a Latin page wins, the Latin pages that decode the sample are compared again by the
 //     letter-pair statistics of their languages (letters.h). windows-1252 keeps the choice unless
 //     another page's reading is clearly better explained by its languages than windows-1252's
-//     reading is by Western European languages.
+//     reading is by Western European languages. Equal evidence goes to the better score of
+//     step 2 (it judges the short words the letter pairs leave out), then to the page listed first.
 // With no candidate left, windows-1252. A value of the tag that is well-formed UTF-8 but reads
 // clearly better as legacy text of the chosen page than as UTF-8 is taken as legacy text
 // (ChooseCodePageForTag); a tag of ASCII and UTF-8 alone is never judged.

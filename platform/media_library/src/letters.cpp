@@ -301,7 +301,9 @@ int LetterPairs::indexOf(char32_t cp) {
                         type == U_OTHER_SYMBOL || info.cls == CharClass::kBad;
     return symbol ? kUnknownLetter : 0;
   }
-  return info.latinIndex >= 0 ? info.latinIndex + kFirstNonAsciiPairLetter : kUnknownLetter;
+  if (info.latinIndex >= 0) return info.latinIndex + kFirstNonAsciiPairLetter;
+  const UChar32 lower = u_tolower(static_cast<UChar32>(cp));  // Turkish İ pairs as i
+  return lower < 0x80 ? indexOf(static_cast<char32_t>(lower)) : kUnknownLetter;
 }
 
 LetterPairs::LetterPairs(LanguageMask languages) : mLanguages(languages) {}
@@ -313,7 +315,7 @@ void LetterPairs::add(char32_t cp) {
     return;
   }
   ++mWordLetters;
-  if (index >= kFirstNonAsciiPairLetter) mWordIsAscii = false;
+  if (cp >= 0x80) mWordIsAscii = false;
   pair(mPrev, index);
   mPrev = index;
 }

@@ -125,7 +125,30 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
   }
 }
 
-class Scorer {
+// What the scorer knows of the word in progress; a word's end resets it.
+struct WordState {
+  bool mInWord = false;
+  unsigned mScripts = 0;
+  int mLettersInWord = 0;
+  int mAccentedInWord = 0;
+  bool mPrevAscii = false;
+  bool mPrevAccented = false;
+  Script mPrevScript = Script::kNone;
+  bool mPrevFinal = false;
+  char32_t mLastLetter = 0;
+  bool mWordHasVowel = false;
+  int mVowelScriptLetters = 0;
+  int mVowelRun = 0;
+  int mConsonantRun = 0;
+  int mUpperInWord = 0;
+  int mLowerInWord = 0;
+  bool mFirstUpper = false;
+  bool mCasedNonAscii = false;
+  int mThaiLetters = 0;
+  int mThaiVowels = 0;
+};
+
+class Scorer : private WordState {
  public:
   explicit Scorer(CodePage page)
       : mFamily(Info(page).family),
@@ -281,25 +304,7 @@ class Scorer {
       if (mCasedNonAscii && !regularCase) charge("kIrregularCase", kIrregularCase);
       if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) charge("kThaiOrder", kThaiOrder);
     }
-    mInWord = false;
-    mScripts = 0;
-    mLettersInWord = 0;
-    mAccentedInWord = 0;
-    mPrevAscii = false;
-    mPrevAccented = false;
-    mPrevScript = Script::kNone;
-    mPrevFinal = false;
-    mLastLetter = 0;
-    mWordHasVowel = false;
-    mVowelScriptLetters = 0;
-    mVowelRun = 0;
-    mConsonantRun = 0;
-    mUpperInWord = 0;
-    mLowerInWord = 0;
-    mFirstUpper = false;
-    mCasedNonAscii = false;
-    mThaiLetters = 0;
-    mThaiVowels = 0;
+    static_cast<WordState&>(*this) = WordState{};
   }
 
   void charge(const char* rule, float amount) {
@@ -321,25 +326,6 @@ class Scorer {
   LanguageMask mLatinLanguages;
   float mWeakEvidence;
   float mScore = 0.0f;
-  bool mInWord = false;
-  unsigned mScripts = 0;
-  int mLettersInWord = 0;
-  int mAccentedInWord = 0;
-  bool mPrevAscii = false;
-  bool mPrevAccented = false;
-  Script mPrevScript = Script::kNone;
-  bool mPrevFinal = false;
-  char32_t mLastLetter = 0;
-  bool mWordHasVowel = false;
-  int mVowelScriptLetters = 0;
-  int mVowelRun = 0;
-  int mConsonantRun = 0;
-  int mUpperInWord = 0;
-  int mLowerInWord = 0;
-  bool mFirstUpper = false;
-  bool mCasedNonAscii = false;
-  int mThaiLetters = 0;
-  int mThaiVowels = 0;
 };
 
 // Between words, the bytes to pass over: up to the word before the next byte above 0x7F, or all.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "code_page.h"
@@ -34,11 +35,11 @@ using Trace = std::vector<Contribution>;
 // weighted by how common they are, count for it; symbols, box drawing, control and private-use
 // characters, words mixing scripts, case changes inside a word and runs of accented letters count
 // against it. `highBytes` is the number of bytes above 0x7F in the values. Judging stops early,
-// with `beaten`, once the score can no longer reach `floor` (pass -infinity to judge in full). With
+// with `beaten`, once the score can no longer reach `floor` (by default, judging in full). With
 // `trace`, every rule's part is recorded there. Needs EnsureTables(), EnsureLetterTables() and
 // EnsureCommonCharacters().
-Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes, float floor,
-                Trace* trace = nullptr);
+Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t highBytes,
+                float floor = -std::numeric_limits<float>::infinity(), Trace* trace = nullptr);
 
 // The most character `c` can add to the score Judge gives `page`, whatever surrounds it: what it is
 // worth alone, plus the word bonus it may earn. Every other rule only takes away, apart from
