@@ -27,6 +27,8 @@ import sys
 import unicodedata
 from collections import Counter
 
+from generated_file import write_or_check
+
 UNIHAN = "/usr/share/unicode/Unihan_{}.txt.bz2"
 KOREAN = "/usr/share/hunspell/ko.dic"
 FIRST, NEXT = 1000, 1224
@@ -120,17 +122,7 @@ def main():
     out += array("kHangulCommon", korean())
     text = "\n".join(out) + "\n"
     path = args[0]
-    if check:
-        try:
-            with open(path, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            sys.exit(f"{path} differs from what {sys.argv[0]} generates: run it to regenerate")
-        return
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_or_check(path, text, check)
 
 
 if __name__ == "__main__":

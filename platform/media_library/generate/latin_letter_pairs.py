@@ -49,6 +49,8 @@ import re
 import sys
 from collections import Counter
 
+from generated_file import write_or_check
+
 # (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
 WORD_LISTS = [
     ("de", "/usr/share/dict/ngerman", "utf-8"), ("fr", "/usr/share/dict/french", "utf-8"),
@@ -215,17 +217,7 @@ def main():
     text = "\n".join(out) + "\n"
 
     path = args[0]
-    if check:
-        try:
-            with open(path, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            sys.exit(f"{path} differs from what {sys.argv[0]} generates: run it to regenerate")
-        return
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_or_check(path, text, check)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ import sys
 import unicodedata
 from collections import Counter
 
+from generated_file import write_or_check
+
 DIR = "/usr/share/hunspell"
 SCRIPTS = [
     ("Cyrillic", ["ru_RU", "uk_UA", "bg_BG"], [(0x400, 0x481), (0x48A, 0x52F)]),
@@ -104,17 +106,7 @@ def main():
     out.append("};")
     text = "\n".join(out) + "\n"
     path = args[0]
-    if check:
-        try:
-            with open(path, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            sys.exit(f"{path} differs from what {sys.argv[0]} generates: run it to regenerate")
-        return
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_or_check(path, text, check)
 
 
 if __name__ == "__main__":
