@@ -28,6 +28,16 @@ EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 EMULATOR = shlex.split(os.environ.get("ID3P_EMULATOR", ""))
 MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "id3scan", "id3scan.1")
 
+
+def elf_byte_order(path):
+    """The byte order an ELF program was built for ("little" or "big")."""
+    with open(path, "rb") as f:
+        header = f.read(6)
+    return "big" if header[:4] == b"\x7fELF" and header[5] == 2 else "little"
+
+
+SCANNER_BYTE_ORDER = elf_byte_order(ID3SCAN)
+
 AUDIO_EXTENSIONS = (b".mp3", b".mp2", b".mpa", b".aac")
 
 # What the bundled examples hold, as their generator writes it. Genres are left out: the library
@@ -891,8 +901,11 @@ class IndexFaultTest(IndexTestBase):
 
     def test_a_second_scan_waits_then_gives_up(self):
         first = self.start_paused("batch=50,pause-after=60")
-        # Other programs still read what is committed.
-        self.check_intact(50)
+        # Other programs still read what is committed. SQLite's shared WAL index is in the writer's
+        # byte order, so a reader of the other order (this host beside a big-endian target under
+        # the emulator) cannot share it: a device never meets that case.
+        if SCANNER_BYTE_ORDER == sys.byteorder:
+            self.check_intact(50)
         started = time.monotonic()
         counts, _, result = self.scan("--wait", "1", self.music, expect=1)
         self.assertGreaterEqual(time.monotonic() - started, 0.9)

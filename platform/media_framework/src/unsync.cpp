@@ -12,11 +12,9 @@ namespace {
 // pairs of words where the machine has neither: portable code, no instruction set named.
 typedef uint8_t Lane __attribute__((vector_size(16)));
 
-inline Lane LoadLane(const uint8_t* p) {
-  Lane lane;
-  std::memcpy(&lane, p, sizeof lane);
-  return lane;
-}
+// Through a pointer, not returned: a vector returned by value has no fixed ABI on targets without
+// vector registers (i686 without SSE).
+inline void LoadLane(const uint8_t* p, Lane* lane) { std::memcpy(lane, p, sizeof *lane); }
 
 // Bytes are checked 64 at a time and kept whole when they hold no removable 0x00; a block that
 // holds one is narrowed to 16 bytes before the word steps take over.
@@ -34,8 +32,10 @@ inline bool KeepIfNoPair(const uint8_t* p, uint8_t* out) {
   Lane bytes[kLanes];
   Lane worst = {};
   for (size_t k = 0; k < kLanes; ++k) {
-    bytes[k] = LoadLane(p + k * sizeof(Lane));
-    const Lane x = bytes[k] & ~LoadLane(p + k * sizeof(Lane) + 1);
+    Lane next;
+    LoadLane(p + k * sizeof(Lane), &bytes[k]);
+    LoadLane(p + k * sizeof(Lane) + 1, &next);
+    const Lane x = bytes[k] & ~next;
     worst = worst > x ? worst : x;
   }
   const Lane pairs = reinterpret_cast<Lane>(worst == 0xFF);
