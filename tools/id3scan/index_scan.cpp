@@ -349,10 +349,7 @@ class SegmentFeed : public WalkSink {
   // False for the error of a folder that failed part way, reported after its entries: the event
   // before it is in that folder. Any other event comes after every event before it in key order.
   static bool InOrder(WalkEvent event, const std::string& path, const IndexEntry& previous) {
-    if (event != WalkEvent::kError) return true;
-    const std::string& before = previous.path;
-    const size_t length = path.size() - (!path.empty() && path.back() == '/');
-    return !(before.size() > length && before.compare(0, length, path, 0, length) == 0 && before[length] == '/');
+    return event != WalkEvent::kError || !IsBelow(previous.path, path);
   }
 
   IndexSlot& claim() {
