@@ -257,4 +257,22 @@ TEST(KeyRangeUnder, ThePathAndWhatIsBelowIt) {
   }
 }
 
+TEST(IsBelow, OnlyWhatIsInsideTheFolder) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool below;
+  };
+  const Case kCases[] = {
+      {"/m/a/x.mp3", "/m/a", true}, {"/m/a/b/c", "/m/a", true}, {"/m/a", "/m/a", false},
+      {"/m/ab", "/m/a", false},     {"/m/a b/x", "/m/a", false}, {"/m", "/m/a", false},
+      {"/m/a/", "/m/a", false},     {"/x", "/", true},           {"/", "/", false},
+      {"/m/a/x", "/m/a/", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.folder);
+    EXPECT_EQ(IsBelow(c.path, c.folder), c.below);
+  }
+}
+
 }  // namespace

@@ -57,3 +57,8 @@ void KeyRangeUnder(const std::string& path, std::string* low, std::string* high)
     high->push_back('\x01');
   }
 }
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+  const size_t length = folder.size() - (!folder.empty() && folder.back() == '/');
+  return path.size() > length + 1 && path.compare(0, length, folder, 0, length) == 0 && path[length] == '/';
+}

@@ -23,3 +23,7 @@ void PathOfKey(const char* key, size_t size, std::string* path);
 // The keys of a PATH and of everything under it, as the half-open range [*low, *high). For "/"
 // that is every absolute path; otherwise the path itself and what is below "path/".
 void KeyRangeUnder(const std::string& path, std::string* low, std::string* high);
+
+// True when path lies below the folder `folder` (an absolute path, "/" or without a trailing
+// slash): "/m/a/x" is below "/m/a" and "/", "/m/a" and "/m/ab" are not below "/m/a".
+bool IsBelow(const std::string& path, const std::string& folder);

@@ -64,7 +64,7 @@ struct IndexSlot {
   bool merge = true;  // false: the path cannot be examined at all, and its rows stay as they are
   std::string low;
   std::string high;
-  std::vector<IndexEntry> events;  // grows to kEntriesPerSlot and keeps its strings' capacity
+  std::vector<IndexEntry> events;  // about kEntriesPerSlot; keeps its strings' capacity
   size_t count = 0;
   // How far the merge is: the events before nextEvent are processed, and the rows it passed by
   // since the last run are in gone; the next run starts at the key `resume`.
@@ -149,6 +149,10 @@ class IndexWorker {
   ~IndexWorker() { closeFolder(); }
 
   void process(IndexSlot* slot) {
+    for (size_t i = 0; i < slot->count; ++i) {
+      IndexEntry& entry = slot->events[i];
+      WalkKey(entry.path.data(), entry.path.size(), &entry.key);
+    }
     slot->nextEvent = 0;
     slot->emitted = 0;
     slot->done = false;
@@ -297,7 +301,9 @@ class IndexWorker {
 
 // The walk's part: cuts the walk of each path into slots of events, each with the range of keys
 // its rows are in, from the path's first key to its last; the workers merge them. Walk order is
-// key order, so a slot's range ends right after the greatest key of its events.
+// key order, except for the error of a folder that failed part way, which follows the folder's
+// entries. A slot is cut just before an event in order, whose key is then the end of one range and
+// the start of the next: only that key is made here, the workers make the rest.
 class SegmentFeed : public WalkSink {
  public:
   SegmentFeed(SlotFeed<IndexSlot>* out, IndexRun* run) : mOut(out), mRun(run) {}
@@ -326,23 +332,26 @@ class SegmentFeed : public WalkSink {
       // The path itself cannot be examined (missing, unreadable): its rows are left as they are.
       mSkip = event == WalkEvent::kError && path == mRoot;
     }
+    if (mSlot != nullptr && mSlot->count >= kEntriesPerSlot && InOrder(event, path, mSlot->events[mSlot->count - 1])) {
+      WalkKey(path.data(), path.size(), &mEnd);
+      publish(mEnd);
+    }
     IndexSlot& slot = claim();
     if (slot.events.size() <= slot.count) slot.events.resize(slot.count + 1);
-    IndexEntry& entry = slot.events[slot.count];
+    IndexEntry& entry = slot.events[slot.count++];
     entry.item = Item::kWalk;
     entry.event = event;
     entry.errnum = errnum;
     entry.path.assign(path);
-    WalkKey(path.data(), path.size(), &entry.key);
-    if (entry.key > slot.events[mGreatest].key) mGreatest = slot.count;
-    if (++slot.count == kEntriesPerSlot) {
-      mEnd = slot.events[mGreatest].key;
-      mEnd.push_back('\0');
-      publish(mEnd);
-    }
   }
 
  private:
+  // False for the error of a folder that failed part way, reported after its entries: the event
+  // before it is in that folder. Any other event comes after every event before it in key order.
+  static bool InOrder(WalkEvent event, const std::string& path, const IndexEntry& previous) {
+    return event != WalkEvent::kError || !IsBelow(previous.path, path);
+  }
+
   IndexSlot& claim() {
     if (mSlot == nullptr) {
       mSlot = &mOut->claim();
@@ -350,7 +359,6 @@ class SegmentFeed : public WalkSink {
       mSlot->merge = !mSkip;
       mSlot->low = mNextLow ? mEnd : mLow;
       mNextLow = false;
-      mGreatest = 0;
     }
     return *mSlot;
   }
@@ -370,7 +378,6 @@ class SegmentFeed : public WalkSink {
   std::string mHigh;
   std::string mEnd;        // the high end of the last slot published, the low end of the next
   bool mNextLow = false;   // the next slot of this path starts at mEnd
-  size_t mGreatest = 0;    // the event of the slot with the greatest key
   bool mStarted = false;
   bool mSkip = false;
 };
