@@ -20,6 +20,15 @@ constexpr IdPair kV22Ids[] = {
 #include "v22_frame_ids.inc"
 };
 
+// The lookup below is a binary search: the table must stay strictly ascending by the ID3v2.2 id.
+constexpr bool V22IdsAscending() {
+  for (size_t i = 1; i < sizeof kV22Ids / sizeof kV22Ids[0]; ++i) {
+    if (!(kV22Ids[i - 1].v22 < kV22Ids[i].v22)) return false;
+  }
+  return true;
+}
+static_assert(V22IdsAscending(), "v22_frame_ids.inc is not sorted by the ID3v2.2 id");
+
 // iTunes has written ID3v2.2 ids into ID3v2.3/2.4 tags, padded with a NUL to four bytes ("TP1\0"),
 // with the tag's own frame header layout. Returns the ID3v2.3 id such an id stands for, or 0 when
 // the four bytes at p are not a known ID3v2.2 id and a NUL.
