@@ -209,9 +209,9 @@ void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* i
                 FrameIndex* frames) {
   WritableByteReader tag(body, size);
   if (header.hasExtendedHeader()) {
-    ByteReader frames = tag;
-    if (!SkipExtendedHeader(header, &frames)) return;
-    tag.skip(tag.remaining() - frames.remaining());
+    ByteReader afterExtended = tag;
+    if (!SkipExtendedHeader(header, &afterExtended)) return;
+    tag.skip(tag.remaining() - afterExtended.remaining());
   }
   FrameDecoder decoder(header, inflater);
   FrameHeader frame;
