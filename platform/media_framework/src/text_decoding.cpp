@@ -1,6 +1,5 @@
 #include "text_decoding.h"
 
-
 #include "id3p_unicode/unicode.h"
 
 namespace android {

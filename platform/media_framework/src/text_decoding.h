@@ -1,7 +1,6 @@
 // Text of ID3v2 text frames.
 #pragma once
 
-
 #include "byte_reader.h"
 #include "byte_writer.h"
 
