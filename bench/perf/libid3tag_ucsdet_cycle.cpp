@@ -70,7 +70,7 @@ CycleResult Id3TagUcsdetCycle(const uint8_t* data, size_t size) {
       const id3_ucs4_t* text = id3_field_getstrings(list, i);
       std::string bytes;
       if (latin1 && Latin1Bytes(text, &bytes) && HasHighByte(bytes)) {
-        joined += bytes + "\n";
+        joined.append(bytes).push_back('\n');  // no temporary string per field
         legacy.push_back(std::move(bytes));
         continue;
       }

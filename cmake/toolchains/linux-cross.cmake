@@ -5,7 +5,7 @@
 #   ID3P_CROSS_DEBIAN     the target's Debian architecture, e.g. arm64
 #   ID3P_CROSS_PROCESSOR  CMAKE_SYSTEM_PROCESSOR
 #   ID3P_CROSS_QEMU       the qemu-user program that runs target programs, empty to run them directly
-# The target's ICU, zlib and GoogleTest come from Debian's packages unpacked into ID3P_SYSROOT
+# The target's ICU, zlib, SQLite and GoogleTest come from Debian's packages unpacked into ID3P_SYSROOT
 # (scripts/make-sysroot, run here when the sysroot is not there yet); the C and C++ runtimes from
 # the cross compiler's own folder, /usr/<triplet>.
 set(CMAKE_SYSTEM_NAME Linux)
