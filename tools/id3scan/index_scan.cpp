@@ -97,11 +97,8 @@ struct IndexRun {
 };
 
 void SetMessage(IndexEntry* entry, const char* reason) {
-  entry->message.assign("id3scan: ");
-  AppendPrintable(&entry->message, entry->path.data(), entry->path.size());
-  entry->message.append(": ");
-  entry->message.append(reason);
-  entry->message.push_back('\n');
+  entry->message.clear();
+  AppendDiagnostic(&entry->message, entry->path, reason);
 }
 
 void Fail(IndexEntry* entry, const char* reason) {
@@ -495,11 +492,8 @@ class IndexEmitter {
 };
 
 void SayAboutDb(const std::string& db, const std::string& text) {
-  std::string line = "id3scan: ";
-  AppendPrintable(&line, db.data(), db.size());
-  line.append(": ");
-  line.append(text);
-  line.push_back('\n');
+  std::string line;
+  AppendDiagnostic(&line, db, text);
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
