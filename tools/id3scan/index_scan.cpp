@@ -97,11 +97,8 @@ struct IndexRun {
 };
 
 void SetMessage(IndexEntry* entry, const char* reason) {
-  entry->message.assign("id3scan: ");
-  AppendPrintable(&entry->message, entry->path.data(), entry->path.size());
-  entry->message.append(": ");
-  entry->message.append(reason);
-  entry->message.push_back('\n');
+  entry->message.clear();
+  AppendDiagnostic(&entry->message, entry->path, reason);
 }
 
 void Fail(IndexEntry* entry, const char* reason) {
@@ -257,18 +254,21 @@ class IndexWorker {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size()) return stat(path.c_str(), st);
     const size_t folderLength = slash == 0 ? 1 : slash;
-    if (mFolderFd < 0 || mFolder.compare(0, std::string::npos, path, 0, folderLength) != 0) {
+    if (!mFolderTried || mFolder.compare(0, std::string::npos, path, 0, folderLength) != 0) {
       closeFolder();
       mFolder.assign(path, 0, folderLength);
       mFolderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (mFolderFd < 0) return stat(path.c_str(), st);
+      mFolderTried = true;
     }
+    // A folder that cannot be opened (the rows of a removed folder) is tried once per run, not per file.
+    if (mFolderFd < 0) return stat(path.c_str(), st);
     return fstatat(mFolderFd, path.c_str() + slash + 1, st, 0);
   }
 
   void closeFolder() {
     if (mFolderFd >= 0) close(mFolderFd);
     mFolderFd = -1;
+    mFolderTried = false;
   }
 
   void processFile(IndexEntry* entry) {
@@ -297,6 +297,7 @@ class IndexWorker {
   StoredFile mRow;
   std::string mFolder;
   int mFolderFd = -1;
+  bool mFolderTried = false;  // mFolder holds the folder last opened, or tried and failed
 };
 
 // The walk's part: cuts the walk of each path into slots of events, each with the range of keys
@@ -495,11 +496,8 @@ class IndexEmitter {
 };
 
 void SayAboutDb(const std::string& db, const std::string& text) {
-  std::string line = "id3scan: ";
-  AppendPrintable(&line, db.data(), db.size());
-  line.append(": ");
-  line.append(text);
-  line.push_back('\n');
+  std::string line;
+  AppendDiagnostic(&line, db, text);
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 

@@ -40,11 +40,7 @@ struct Slot {
 };
 
 void AppendFailure(Slot* slot, const Options& options, const char* reason) {
-  slot->err.append("id3scan: ");
-  AppendPrintable(&slot->err, slot->path.data(), slot->path.size());
-  slot->err.append(": ");
-  slot->err.append(reason);
-  slot->err.push_back('\n');
+  AppendDiagnostic(&slot->err, slot->path, reason);
   slot->failed = true;
   if (options.json) AppendJsonError(&slot->out, slot->path, reason);
 }
@@ -78,9 +74,7 @@ void ProcessSlot(Slot* slot, FileScanner* scanner, const Options& options) {
       AppendFailure(slot, options, std::strerror(slot->errnum));
       break;
     case WalkEvent::kLoop:
-      slot->err.append("id3scan: ");
-      AppendPrintable(&slot->err, slot->path.data(), slot->path.size());
-      slot->err.append(": symbolic link loop, not followed\n");
+      AppendDiagnostic(&slot->err, slot->path, "symbolic link loop, not followed");
       break;
   }
 }
@@ -101,11 +95,7 @@ class Emitter {
       std::string error;
       if (!mCovers->write(slot->path, slot->mime.c_str(), slot->picture.data(), slot->picture.size(), &written,
                           &error)) {
-        slot->err.append("id3scan: ");
-        AppendPrintable(&slot->err, written.data(), written.size());
-        slot->err.append(": ");
-        slot->err.append(error);
-        slot->err.push_back('\n');
+        AppendDiagnostic(&slot->err, written, error);
         slot->failed = true;
       }
     }
@@ -175,11 +165,8 @@ class CountSink : public WalkSink {
 };
 
 void Complain(const std::string& what, int error) {
-  std::string message = "id3scan: ";
-  AppendPrintable(&message, what.data(), what.size());
-  message.append(": ");
-  message.append(std::strerror(error));
-  message.push_back('\n');
+  std::string message;
+  AppendDiagnostic(&message, what, std::strerror(error));
   (void)!write(STDERR_FILENO, message.data(), message.size());
 }
 

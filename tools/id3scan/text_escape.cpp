@@ -141,3 +141,11 @@ void AppendValidUtf8(std::string* out, const char* text, size_t size) {
     at += length;
   }
 }
+
+void AppendDiagnostic(std::string* out, const std::string& what, const std::string& reason) {
+  out->append("id3scan: ");
+  AppendPrintable(out, what.data(), what.size());
+  out->append(": ");
+  out->append(reason);
+  out->push_back('\n');
+}

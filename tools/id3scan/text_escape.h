@@ -20,6 +20,10 @@ void AppendJsonString(std::string* out, const char* text, size_t size, InvalidUt
 // \uNNNN, so that no escape sequence or reordering reaches the terminal; invalid bytes as \xNN.
 void AppendPrintable(std::string* out, const char* text, size_t size);
 
+// Appends to *out the line id3scan writes to standard error about `what` (a path, shown as
+// AppendPrintable shows it): "id3scan: WHAT: REASON" and a newline.
+void AppendDiagnostic(std::string* out, const std::string& what, const std::string& reason);
+
 // Returns the length of the valid UTF-8 sequence at text[0, size), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not valid). Writes the code point.
 size_t DecodeUtf8(const unsigned char* text, size_t size, unsigned* codePoint);
