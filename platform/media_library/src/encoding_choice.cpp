@@ -208,6 +208,15 @@ CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) 
   return best;
 }
 
+// The start of a well-formed UTF-8 value that is judged: at most kMaxSampleBytes, cut between
+// characters (a frame can hold megabytes, and each is read once per code page).
+ByteView Utf8Start(const ByteView& value) {
+  if (value.size <= kMaxSampleBytes) return value;
+  size_t n = kMaxSampleBytes;
+  while (n > 0 && (value.data[n] & 0xC0) == 0x80) --n;  // data[n] exists: n < size
+  return ByteView{value.data, n};
+}
+
 }  // namespace
 
 CodePage ChooseCodePage(const ByteView* values, size_t count) { return Choose(values, count, nullptr); }
@@ -221,11 +230,12 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
   const CodePage together = ChooseCodePage(all.data(), all.size());  // builds the tables all need
   all.resize(legacyCount);
   for (size_t i = 0; i < utf8Count; ++i) {
+    const ByteView value = Utf8Start(utf8[i]);
     size_t highBytes = 0;
-    for (size_t k = 0; k < utf8[i].size; ++k) highBytes += utf8[i].data[k] >= 0x80 ? 1 : 0;
-    const Judgement j = Judge(together, &utf8[i], 1, highBytes);
+    for (size_t k = 0; k < value.size; ++k) highBytes += value.data[k] >= 0x80 ? 1 : 0;
+    const Judgement j = Judge(together, &value, 1, highBytes);
     Family family = Family::kLatin;
-    float asUtf8 = JudgeUtf8(utf8[i].data, utf8[i].size, &family);
+    float asUtf8 = JudgeUtf8(value.data, value.size, &family);
     if (family != Info(together).family) asUtf8 += kOtherScriptInTag;
     join[i] = j.decodable && j.score > asUtf8 + kLegacyOverUtf8;
     if (join[i]) all.push_back(utf8[i]);
