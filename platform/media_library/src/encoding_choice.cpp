@@ -82,6 +82,8 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   CodePage best = CodePage::kWindows1252;
   int bestEvidence = 0;
   bool found = false;
+  bool bestJudged = false;  // bestScore holds step 3's score of `best`
+  float bestScore = 0.0f;
   for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
     if (Info(page).family != Family::kLatin || !CanDecodeAlone(page, s.present)) continue;
@@ -93,12 +95,19 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
       v.letterPairs = evidence;
       v.language = language;
     }
-    if (!found || evidence > bestEvidence ||
-        (evidence == bestEvidence &&
-         Judge(page, s.values, s.count, s.highBytes).score > Judge(best, s.values, s.count, s.highBytes).score)) {
+    if (!found || evidence > bestEvidence) {
       best = page;
       bestEvidence = evidence;
       found = true;
+      bestJudged = false;
+    } else if (evidence == bestEvidence) {
+      if (!bestJudged) bestScore = Judge(best, s.values, s.count, s.highBytes).score;
+      bestJudged = true;
+      const float score = Judge(page, s.values, s.count, s.highBytes).score;
+      if (score > bestScore) {
+        best = page;
+        bestScore = score;
+      }
     }
   }
   return best;
