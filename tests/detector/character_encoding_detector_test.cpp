@@ -187,6 +187,15 @@ TEST(CharacterEncodingDetector, ConvertsVeryLongValues) {
   EXPECT_EQ(Convert({bytes, "\xD6\xDC\xBD\xDC\xC2\xD7"}), (std::vector<std::string>{expected, u8"周杰伦"}));
 }
 
+// A UTF-8 value beside a legacy one is judged on its start; a character that straddles the end of
+// that start is left out whole, and the value is kept as it is.
+TEST(CharacterEncodingDetector, KeepsVeryLongUtf8ValueBesideLegacyValue) {
+  std::string utf8(4095, 'x');
+  utf8 += u8"\u00fc";  // its second byte is byte 4096
+  for (int i = 0; i < 2000; ++i) utf8 += u8" Gr\u00fc\u00dfe";
+  EXPECT_EQ(Convert({"Bj\xF6rk", utf8}), (std::vector<std::string>{u8"Bj\u00f6rk", utf8}));
+}
+
 TEST(CharacterEncodingDetector, ConvertsValuesOnlyOnce) {
   CharacterEncodingDetector detector;
   detector.addTag("artist", "\xD6\xDC\xBD\xDC\xC2\xD7");

@@ -241,10 +241,6 @@ uint32_t LanguagesOf(CodePage page) {
   return kMasks[static_cast<size_t>(page)];
 }
 
-namespace {
-
-}  // namespace
-
 // Every table, built by the first legacy run of the process; a function-local static is
 // thread-safe and cheap to check afterwards.
 void EnsureTables() {

@@ -82,6 +82,8 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   CodePage best = CodePage::kWindows1252;
   int bestEvidence = 0;
   bool found = false;
+  bool bestJudged = false;  // bestScore holds step 3's score of `best`
+  float bestScore = 0.0f;
   for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
     if (Info(page).family != Family::kLatin || !CanDecodeAlone(page, s.present)) continue;
@@ -93,12 +95,19 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
       v.letterPairs = evidence;
       v.language = language;
     }
-    if (!found || evidence > bestEvidence ||
-        (evidence == bestEvidence &&
-         Judge(page, s.values, s.count, s.highBytes).score > Judge(best, s.values, s.count, s.highBytes).score)) {
+    if (!found || evidence > bestEvidence) {
       best = page;
       bestEvidence = evidence;
       found = true;
+      bestJudged = false;
+    } else if (evidence == bestEvidence) {
+      if (!bestJudged) bestScore = Judge(best, s.values, s.count, s.highBytes).score;
+      bestJudged = true;
+      const float score = Judge(page, s.values, s.count, s.highBytes).score;
+      if (score > bestScore) {
+        best = page;
+        bestScore = score;
+      }
     }
   }
   return best;
@@ -208,6 +217,15 @@ CodePage Choose(const ByteView* values, size_t count, Explanation* explanation) 
   return best;
 }
 
+// The start of a well-formed UTF-8 value that is judged: at most kMaxSampleBytes, cut between
+// characters (a frame can hold megabytes, and each is read once per code page).
+ByteView Utf8Start(const ByteView& value) {
+  if (value.size <= kMaxSampleBytes) return value;
+  size_t n = kMaxSampleBytes;
+  while (n > 0 && (value.data[n] & 0xC0) == 0x80) --n;  // data[n] exists: n < size
+  return ByteView{value.data, n};
+}
+
 }  // namespace
 
 CodePage ChooseCodePage(const ByteView* values, size_t count) { return Choose(values, count, nullptr); }
@@ -221,11 +239,12 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
   const CodePage together = ChooseCodePage(all.data(), all.size());  // builds the tables all need
   all.resize(legacyCount);
   for (size_t i = 0; i < utf8Count; ++i) {
+    const ByteView value = Utf8Start(utf8[i]);
     size_t highBytes = 0;
-    for (size_t k = 0; k < utf8[i].size; ++k) highBytes += utf8[i].data[k] >= 0x80 ? 1 : 0;
-    const Judgement j = Judge(together, &utf8[i], 1, highBytes);
+    for (size_t k = 0; k < value.size; ++k) highBytes += value.data[k] >= 0x80 ? 1 : 0;
+    const Judgement j = Judge(together, &value, 1, highBytes);
     Family family = Family::kLatin;
-    float asUtf8 = JudgeUtf8(utf8[i].data, utf8[i].size, &family);
+    float asUtf8 = JudgeUtf8(value.data, value.size, &family);
     if (family != Info(together).family) asUtf8 += kOtherScriptInTag;
     join[i] = j.decodable && j.score > asUtf8 + kLegacyOverUtf8;
     if (join[i]) all.push_back(utf8[i]);

@@ -437,17 +437,17 @@ float JudgeUtf8(const uint8_t* data, size_t size, Family* family) {
     const CodePage page = static_cast<CodePage>(i);
     Scorer scorer(page);
     size_t highBytes = 0;
-    for (size_t i = 0; i < size;) {
-      const size_t n = data[i] < 0x80 ? 1 : Utf8SequenceLength(data + i, size - i);
+    for (size_t at = 0; at < size;) {
+      const size_t n = data[at] < 0x80 ? 1 : Utf8SequenceLength(data + at, size - at);
       if (n == 0) return best;  // not UTF-8: no reading
-      char32_t cp = data[i];
+      char32_t cp = data[at];
       if (n > 1) {
-        cp = data[i] & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (data[i + k] & 0x3F);
+        cp = data[at] & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (data[at + k] & 0x3F);
         highBytes += n;
       }
       scorer.add(DecodedChar{cp > 0xFFFF ? char32_t{0xFFFF} : cp, static_cast<uint8_t>(n), Tier::kNone, true, false});
-      i += n;
+      at += n;
     }
     const float score = scorer.finish(highBytes);
     if (score > best) {
