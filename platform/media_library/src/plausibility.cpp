@@ -1,5 +1,6 @@
 #include "plausibility.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -144,6 +145,7 @@ struct WordState {
   int mLowerInWord = 0;
   bool mFirstUpper = false;
   bool mCasedNonAscii = false;
+  float mNativeInWord = 0.0f;  // what the word's letters added as letters of the page's scripts
   int mThaiLetters = 0;
   int mThaiVowels = 0;
 };
@@ -213,7 +215,9 @@ class Scorer : private WordState {
     const bool ascii = info.cls == CharClass::kAsciiLetter;
     if (!ascii) {
       if (IsNative(mFamily, info.script)) {
-        charge("native letters", NativeQuality(mFamily, mHanLanguage, mLatinLanguages, c, info) * bytes);
+        const float quality = NativeQuality(mFamily, mHanLanguage, mLatinLanguages, c, info) * bytes;
+        charge("native letters", quality);
+        mNativeInWord += quality;
       } else {
         charge("kForeignLetter", kForeignLetter * bytes);
       }
@@ -301,7 +305,9 @@ class Scorer : private WordState {
         charge("kThaiWithoutVowels", kThaiWithoutVowels * static_cast<float>(mThaiLetters - 3 - 3 * mThaiVowels));
       }
       const bool regularCase = mUpperInWord == 0 || mLowerInWord == 0 || (mFirstUpper && mUpperInWord == 1);
-      if (mCasedNonAscii && !regularCase) charge("kIrregularCase", kIrregularCase);
+      // A word in no case of its script's words is no word of the page's languages: its letters
+      // lose what they added.
+      if (mCasedNonAscii && !regularCase) charge("kIrregularCase", kIrregularCase - std::max(mNativeInWord, 0.0f));
       if (mPrevScript == Script::kThai && IsThaiLeadingVowel(mLastLetter)) charge("kThaiOrder", kThaiOrder);
     }
     static_cast<WordState&>(*this) = WordState{};
