@@ -118,6 +118,8 @@ const TagCase kPolicyCases[] = {
     {"EUC-KR 달빛", {"\xB4\xDE\xBA\xFB"}, {u8"달빛"}},
     {"EUC-KR 마음, tying with EUC-JP 原製", {"\xB8\xB6\xC0\xBD"}, {u8"마음"}},
     {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
+    // One syllable, read as a hanzi as common in Big5 (維): the tie goes to EUC-KR.
+    {"EUC-KR 빛, tying with Big5 維", {"\xBA\xFB"}, {u8"빛"}},
     // A word in no regular case ("κΣΓΑ") is no Greek word: its letters count for nothing.
     {"GBK against a Greek reading in mixed case", {"\xCD\xF5\xB7\xC6", "\xEA\xD3\xC3\xC1"}, {u8"王菲", u8"暧昧"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a

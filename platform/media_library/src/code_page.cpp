@@ -38,9 +38,9 @@ constexpr CodePageInfo kInfo[] = {
     {CodePage::kWindows1256, "windows-1256", "windows-1256", Family::kArabic, false, kWeakRare, kNoHan, ""},
     {CodePage::kWindows874, "windows-874", "windows-874", Family::kThai, false, kWeakRare, kNoHan, ""},
     {CodePage::kGb18030, "gb18030", "GB18030", Family::kChinese, true, kWeak, HanLanguage::kSimplified, ""},
+    {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
     {CodePage::kBig5, "windows-950", "Big5", Family::kChinese, true, kWeak, HanLanguage::kTraditional, ""},
     {CodePage::kShiftJis, "windows-31j", "Shift_JIS", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
-    {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
     {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
 };
 

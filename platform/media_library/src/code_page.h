@@ -12,7 +12,9 @@ namespace android {
 namespace encoding {
 
 // The candidates, in the order that breaks ties: windows-1252 first; EUC-KR (windows-949, the code
-// page of Korean Windows taggers) before EUC-JP, which no Windows tagger wrote by default.
+// page of Korean Windows taggers) before EUC-JP, which no Windows tagger wrote by default, and before
+// Big5: Korean text always decodes as Big5, while Big5 text, two in five of whose characters have a
+// trail byte below 0xA1, mostly fails as EUC-KR or reads as its rare extension syllables.
 enum class CodePage : uint8_t {
   kWindows1252,
   kWindows1250,
@@ -28,9 +30,9 @@ enum class CodePage : uint8_t {
   kWindows1256,
   kWindows874,
   kGb18030,
+  kEucKr,
   kBig5,
   kShiftJis,
-  kEucKr,
   kEucJp,
 };
 constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucJp) + 1;
