@@ -384,6 +384,11 @@ int main(int argc, char** argv) {
     for (const std::string& b : s.bytes) {
       if (!IsUtf8(b)) legacy.push_back({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
     }
+    for (const std::string& b : s.bytes) {  // the ASCII values after them, as the detector passes them
+      if (android::Utf8SkipAscii(reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0) == b.size()) {
+        legacy.push_back({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+      }
+    }
     android::encoding::Explanation explanation;
     if (android::encoding::ChooseCodePage(legacy.data(), legacy.size()) !=
         android::encoding::ExplainCodePage(legacy.data(), legacy.size(), &explanation)) {

@@ -65,17 +65,23 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: detector_explain [--as PAGE] VALUE...\n");
     return 2;
   }
-  std::vector<ByteView> views;
+  // The legacy values, then the ASCII ones, which tell the tag's language (as the detector passes them).
+  std::vector<ByteView> views, ascii;
   for (const std::string& v : values) {
-    if (android::IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(v.data()), v.size())) {
+    const ByteView view{reinterpret_cast<const uint8_t*>(v.data()), v.size()};
+    if (android::IsWellFormedUtf8(view.data, view.size)) {
       printf("(kept as UTF-8) %s\n", v.c_str());
+      if (android::Utf8SkipAscii(view.data, view.size, 0) == view.size) ascii.push_back(view);
       continue;
     }
-    views.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+    views.push_back(view);
   }
   if (views.empty()) return 0;
+  const size_t legacyCount = views.size();
+  views.insert(views.end(), ascii.begin(), ascii.end());
   Explanation explanation;
   ExplainCodePage(views.data(), views.size(), &explanation);
+  views.resize(legacyCount);
   for (const PageVerdict& v : explanation.pages) {
     const bool chosen = v.page == explanation.chosen;
     printf("%s %-13s", chosen ? "=>" : "  ", Info(v.page).label);

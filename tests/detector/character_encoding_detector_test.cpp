@@ -127,6 +127,9 @@ const TagCase kPolicyCases[] = {
     {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
     {"windows-1252 œ", {"C\x9Cur de pirate"}, {u8"Cœur de pirate"}},
     {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
+    // The same bytes, è or č: the tag's lower-case ASCII words tell its language.
+    {"French words keep windows-1252", {"Myl\xE8ne", "dans la nuit"}, {u8"Mylène", "dans la nuit"}},
+    {"Czech words choose windows-1250", {"Myl\xE8ne", "jsem tady doma"}, {u8"Mylčne", "jsem tady doma"}},
     // Other Latin pages win on letters windows-1252's languages do not explain.
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
     // İ, whose lower case is ASCII i, is the only byte above 0x7F.

@@ -5,6 +5,7 @@
 // text of the same page, and converted with the one code page chosen for them.
 #include "media_library/character_encoding_detector.h"
 
+#include <algorithm>
 #include <cstring>  // memcpy, strlen
 #include <memory>
 #include <vector>
@@ -75,13 +76,20 @@ void CharacterEncodingDetector::detectAndConvert() {
   std::vector<size_t> pairsOnHeap(onHeap ? candidates : 0);
   encoding::ByteView* views = onHeap ? viewsOnHeap.data() : viewsOnStack;
   size_t* valuePairs = onHeap ? pairsOnHeap.data() : pairsOnStack;
+  encoding::ByteView asciiOnStack[kInlinePairs];
+  std::vector<encoding::ByteView> asciiOnHeap(onHeap ? candidates : 0);
+  encoding::ByteView* ascii = onHeap ? asciiOnHeap.data() : asciiOnStack;
+  size_t asciiCount = 0;
   size_t legacy = 0;
   size_t utf8 = candidates;  // UTF-8 values fill the arrays from the end
   for (size_t i = first; i < mCount; ++i) {
     const Pair& p = pair(i);
     const auto* data = reinterpret_cast<const uint8_t*>(p.value);
     const bool wellFormed = IsWellFormedUtf8(data, p.size);
-    if (wellFormed && Utf8SkipAscii(data, p.size, 0) == p.size) continue;  // ASCII
+    if (wellFormed && Utf8SkipAscii(data, p.size, 0) == p.size) {  // ASCII
+      ascii[asciiCount++] = encoding::ByteView{data, p.size};
+      continue;
+    }
     const size_t slot = wellFormed ? --utf8 : legacy++;
     views[slot] = encoding::ByteView{data, p.size};
     valuePairs[slot] = i;
@@ -92,8 +100,10 @@ void CharacterEncodingDetector::detectAndConvert() {
   bool joinOnStack[kInlinePairs];
   std::unique_ptr<bool[]> joinOnHeap(onHeap ? new bool[candidates] : nullptr);
   bool* join = onHeap ? joinOnHeap.get() : joinOnStack;
+  // The ASCII values go between the legacy and the UTF-8 ones: their words tell the tag's language.
+  std::copy(ascii, ascii + asciiCount, views + legacy);
   const encoding::CodePage page =
-      encoding::ChooseCodePageForTag(views, legacy, views + utf8, utf8Count, join);
+      encoding::ChooseCodePageForTag(views, legacy + asciiCount, views + utf8, utf8Count, join);
   encoding::LegacyConverter converter(page);
   for (size_t i = 0; i < candidates; ++i) {
     const bool isLegacy = i < legacy;

@@ -66,14 +66,16 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
   EnsureTables();
 }
 
-// Step 4's evidence for `page`: the letter pairs of its reading by the best of its languages.
-int LetterPairEvidence(CodePage page, const Sample& s, int* language) {
+// Step 4's evidence for `page`: the letter pairs of its reading by the best of its languages, and
+// at half weight how well its languages fit the sample's words of ASCII letters.
+int LetterPairEvidence(CodePage page, const Sample& s, const AsciiWords& asciiWords, int* language) {
   LetterPairs pairs(LanguagesOf(page));
   for (size_t v = 0; v < s.count; ++v) {
     for (size_t i = 0; i < s.values[v].size; ++i) pairs.add(DecodeChar(page, s.values[v].data + i, 1).cp);
     pairs.endValue();
   }
-  return pairs.score(language) + (page == CodePage::kWindows1252 ? kLeaveWindows1252 : 0);
+  return pairs.score(language) + asciiWords.fit(LanguagesOf(page)) / 2 +
+         (page == CodePage::kWindows1252 ? kLeaveWindows1252 : 0);
 }
 
 // Step 4: the Latin page whose reading its languages explain best; ties by step 3's score (the
@@ -84,11 +86,13 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
   bool found = false;
   bool bestJudged = false;  // bestScore holds step 3's score of `best`
   float bestScore = 0.0f;
+  AsciiWords asciiWords;
+  for (size_t v = 0; v < s.count; ++v) asciiWords.add(s.values[v].data, s.values[v].size);
   for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
     if (Info(page).family != Family::kLatin || !CanDecodeAlone(page, s.present)) continue;
     int language = -1;
-    const int evidence = LetterPairEvidence(page, s, &language);
+    const int evidence = LetterPairEvidence(page, s, asciiWords, &language);
     if (explanation) {
       PageVerdict& v = explanation->pages[i];
       v.latinRound = true;

@@ -11,7 +11,9 @@
 //  4. When a Latin page wins, the Latin pages that decode the sample are compared again by the
 //     letter-pair statistics of their languages (letters.h). windows-1252 keeps the choice unless
 //     another page's reading is clearly better explained by its languages than windows-1252's
-//     reading is by Western European languages. Equal evidence goes to the better score of
+//     reading is by Western European languages. The tag's lower-case words of ASCII letters count
+//     too, at half weight: they read alike in every page, and a page whose languages fit them worse
+//     than another language does loses the difference. Equal evidence goes to the better score of
 //     step 2 (it judges the short words the letter pairs leave out), then to the page listed first.
 // With no candidate left, windows-1252. A value of the tag that is well-formed UTF-8 but reads
 // clearly better as legacy text of the chosen page than as UTF-8 is taken as legacy text
@@ -28,7 +30,8 @@ namespace android {
 namespace encoding {
 
 // Returns the code page chosen for all `values` together. Only the first few kilobytes of the
-// values are judged.
+// values are judged. ASCII values of the tag may be among them, after the others: they score
+// nothing, but their words tell the tag's language (step 4).
 CodePage ChooseCodePage(const ByteView* values, size_t count);
 
 // ChooseCodePage for a tag whose run holds, beside the legacy values, values that are well-formed

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace android {
 namespace encoding {
@@ -388,6 +389,36 @@ int LetterPairs::score(int* language) const {
     }
   }
   return mScore;
+}
+
+void AsciiWords::add(const uint8_t* data, size_t size) {
+  auto letter = [&](size_t i) { return i < size && (data[i] | 0x20) >= 'a' && (data[i] | 0x20) <= 'z'; };
+  for (size_t i = 0; i < size;) {
+    size_t end = i;
+    while (letter(end)) ++end;
+    const bool counts = end - i >= kShortestWord && data[i] >= 'a' && (i == 0 || data[i - 1] < 0x80) &&
+                        (end == size || data[end] < 0x80);
+    for (int l = 0; counts && l < kLatinLanguageCount; ++l) {
+      for (size_t k = i; k <= end; ++k) {
+        const int a = k == i ? 0 : (data[k - 1] | 0x20) - 'a' + 1;
+        const int b = k == end ? 0 : (data[k] | 0x20) - 'a' + 1;
+        mCost[l] += kAsciiPairScores[l][a][b] - kPairBaseline;
+      }
+    }
+    i = end == i ? i + 1 : end;
+  }
+}
+
+int AsciiWords::fit(LanguageMask languages) const {
+  const LanguageMask english = LatinLanguages("en");
+  int best = std::numeric_limits<int>::min();
+  int bestOfLanguages = best;
+  for (int l = 0; l < kLatinLanguageCount; ++l) {
+    if (english >> l & 1) continue;
+    best = std::max(best, -mCost[l]);
+    if (languages >> l & 1) bestOfLanguages = std::max(bestOfLanguages, -mCost[l]);
+  }
+  return bestOfLanguages == std::numeric_limits<int>::min() ? 0 : bestOfLanguages - best;
 }
 
 const char* LatinLanguageCode(int language) {

@@ -1,6 +1,7 @@
 // What a decoded character is, as far as judging the plausibility of text goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace android {
@@ -91,6 +92,21 @@ class LetterPairs {
   int mWordCost[kMaxLanguages] = {};  // of the word in progress, per language
   int mCost[kMaxLanguages] = {};  // of the value in progress, per language
   int mLanguageVotes[kMaxLanguages] = {};
+};
+
+// The words of a sample that are ASCII letters alone, start in lower case (capitalised words in tags
+// are mostly names, which no word list holds), have three letters or more and touch no byte above
+// 0x7F. They read alike in every Latin page; the language they fit tells which page is likely.
+class AsciiWords {
+ public:
+  void add(const uint8_t* data, size_t size);
+
+  // How much worse the best of `languages` fits the words than the best of all languages, in half
+  // bits (0 or less). English counts on neither side: tags of every page hold English words.
+  int fit(LanguageMask languages) const;
+
+ private:
+  int mCost[LetterPairs::kMaxLanguages] = {};  // per language, against the pair baseline
 };
 
 // The ISO 639-1 code of a language index of the statistics ("" when out of range).

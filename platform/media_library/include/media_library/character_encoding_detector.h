@@ -10,8 +10,9 @@
 //    plausible it is as text of that page's languages; the best wins, ties going to the page listed
 //    first. One or two bytes above 0x7F are weak evidence, which a non-Latin page must overcome.
 //  - Between Latin pages, letter-pair statistics of their languages decide, and windows-1252 stays
-//    unless another page's reading is clearly better explained by its languages; on equal
-//    letter-pair evidence the better score above decides.
+//    unless another page's reading is clearly better explained by its languages; the tag's
+//    lower-case ASCII words (ASCII values too) count for the pages whose languages they fit. On
+//    equal letter-pair evidence the better score above decides.
 //  - A well-formed UTF-8 value beside legacy values is converted with them when it reads clearly
 //    better as their page than as UTF-8 (a short GBK name whose bytes happen to form UTF-8).
 //  - With no page left, windows-1252. Bytes that do not decode become U+FFFD; nothing is dropped.
