@@ -419,7 +419,8 @@ int main(int argc, char** argv) {
   }
   printf("\n");
   int status = 0;
-  for (int h = 0; h < 2; ++h) {
+  // The held-out part comes last, so that output cut at its heading keeps everything else.
+  auto printPart = [&](int h) {
     printf("%s\n", h ? "HELD-OUT PART (never tuned on)" : "DEVELOPMENT PART");
     printf("  %-22s %5s   %7s   %7s   %7s\n", "code page", "tags", "ours", "ucsdet", "cp1252");
     for (const auto& [label, score] : byPage[h]) PrintRow(label.c_str(), score);
@@ -431,38 +432,36 @@ int main(int argc, char** argv) {
              western[h].total - western[h].right[0], western[h].total);
     }
     printf("\n");
-    if (h == 1) continue;
-    // What concerns the development part (its misses, the gate) comes before the held-out part, so
-    // that output cut at the held-out part's heading keeps it.
-    for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
-    printf("Samples whose choice the shortcut changes: %d\n", shortcutChanges);
-    if (!gatePath.empty()) {
-      // The gate: every development miss must be on the accepted list; a fixed one is only reported.
-      bool ok = false;
-      const std::set<std::string> accepted = ReadAcceptedMisses(gatePath, &ok);
-      if (!ok) {
-        fprintf(stderr, "cannot read %s\n", gatePath.c_str());
-        return 1;
-      }
-      int added = 0, fixed = 0;
-      for (const std::string& miss : devMisses) {
-        if (accepted.count(miss) == 0) {
-          printf("NEW MISS %s\n", miss.c_str());
-          ++added;
-        }
-      }
-      for (const std::string& miss : accepted) {
-        if (devMisses.count(miss) == 0) {
-          printf("FIXED (remove from the list) %s\n", miss.c_str());
-          ++fixed;
-        }
-      }
-      printf("Gate: %zu development misses, %d new, %d fixed, %zu accepted\n", devMisses.size(), added, fixed,
-             accepted.size());
-      if (added > 0) status = 1;
+  };
+  printPart(0);
+  for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
+  printf("Samples whose choice the shortcut changes: %d\n", shortcutChanges);
+  if (!gatePath.empty()) {
+    // The gate: every development miss must be on the accepted list; a fixed one is only reported.
+    bool ok = false;
+    const std::set<std::string> accepted = ReadAcceptedMisses(gatePath, &ok);
+    if (!ok) {
+      fprintf(stderr, "cannot read %s\n", gatePath.c_str());
+      return 1;
     }
-    printf("\n");
+    int added = 0, fixed = 0;
+    for (const std::string& miss : devMisses) {
+      if (accepted.count(miss) == 0) {
+        printf("NEW MISS %s\n", miss.c_str());
+        ++added;
+      }
+    }
+    for (const std::string& miss : accepted) {
+      if (devMisses.count(miss) == 0) {
+        printf("FIXED (remove from the list) %s\n", miss.c_str());
+        ++fixed;
+      }
+    }
+    printf("Gate: %zu development misses, %d new, %d fixed, %zu accepted\n", devMisses.size(), added, fixed,
+           accepted.size());
+    if (added > 0) status = 1;
   }
+  printf("\n");
 
   if (timing) {
     // Time per tag: every sample, kTimingRounds times per pass, per method; the best pass counts.
@@ -509,6 +508,8 @@ int main(int argc, char** argv) {
   printf("ASCII/UTF-8 tags (the corpus as written): %.2f us per tag, %llu ICU calls over %zu runs\n", utf8Us,
          static_cast<unsigned long long>(utf8Calls), utf8Runs);
   ucsdet_close(gIcuDetector);
+  printf("\n");
+  printPart(1);
   if (utf8Calls != 0 || shortcutChanges != 0) status = 1;
   return status;
 }
