@@ -1,5 +1,6 @@
 #include "encoding_choice.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common_characters.h"
@@ -71,7 +72,9 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
 int LetterPairEvidence(CodePage page, const Sample& s, const AsciiWords& asciiWords, int* language) {
   LetterPairs pairs(LanguagesOf(page));
   for (size_t v = 0; v < s.count; ++v) {
-    for (size_t i = 0; i < s.values[v].size; ++i) pairs.add(DecodeChar(page, s.values[v].data + i, 1).cp);
+    const ByteView& value = s.values[v];
+    if (std::all_of(value.data, value.data + value.size, [](uint8_t b) { return b < 0x80; })) continue;
+    for (size_t i = 0; i < value.size; ++i) pairs.add(DecodeChar(page, value.data + i, 1).cp);
     pairs.endValue();
   }
   return pairs.score(language) + asciiWords.fit(LanguagesOf(page)) / 2 +

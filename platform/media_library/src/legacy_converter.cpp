@@ -32,14 +32,7 @@ size_t Latin1(const uint8_t* data, size_t size, char* out) {
 // ICU's Shift_JIS tables swap three control codes the IBM way: bytes 0x1A, 0x1C and 0x7F come out
 // as U+001C, U+007F and U+001A. Windows, which the taggers ran on, keeps ASCII as it is, and so do
 // the decoding tables; undone here, so that a value reads alike whichever way it is converted.
-char32_t UndoIbmControlSwap(char32_t cp) {
-  switch (cp) {
-    case 0x1C: return 0x1A;
-    case 0x7F: return 0x1C;
-    case 0x1A: return 0x7F;
-    default: return cp;
-  }
-}
+char32_t UndoIbmControlSwap(char32_t cp) { return cp == 0x1C ? 0x1A : cp == 0x7F ? 0x1C : cp == 0x1A ? 0x7F : cp; }
 
 }  // namespace
 

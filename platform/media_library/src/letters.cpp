@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <limits>
 
 namespace android {
@@ -48,29 +49,11 @@ float ScriptCommonness(char32_t cp) {
   return found != end && found->cp == cp ? static_cast<float>(found->tenths) / 10.0f : 0.05f;
 }
 
-bool IsCyrillicVowel(char32_t cp) {
-  switch (cp) {
-    case u'а': case u'е': case u'ё': case u'и': case u'о': case u'у': case u'ы': case u'э':
-    case u'ю': case u'я': case u'і': case u'ї': case u'є':
-    case u'А': case u'Е': case u'Ё': case u'И': case u'О': case u'У': case u'Ы': case u'Э':
-    case u'Ю': case u'Я': case u'І': case u'Ї': case u'Є':
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsCyrillicVowel(char32_t cp) { return std::u32string_view(U"аеёиоуыэюяіїєАЕЁИОУЫЭЮЯІЇЄ").find(cp) != std::u32string_view::npos; }
 
+// Greek vowels, with tonos and dialytika, in either case.
 bool IsGreekVowel(char32_t cp) {
-  const char32_t lower = In(cp, 0x391, 0x3AB) ? cp + 0x20 : cp;
-  switch (lower) {
-    case u'α': case u'ε': case u'η': case u'ι': case u'ο': case u'υ': case u'ω': case u'ά':
-    case u'έ': case u'ή': case u'ί': case u'ό': case u'ύ': case u'ώ': case u'ϊ': case u'ϋ':
-    case u'ΐ': case u'ΰ': case u'Ά': case u'Έ': case u'Ή': case u'Ί': case u'Ό': case u'Ύ':
-    case u'Ώ':
-      return true;
-    default:
-      return false;
-  }
+  return std::u32string_view(U"αεηιουωάέήίόύώϊϋΐΰΑΕΗΙΟΥΩΆΈΉΊΌΎΏΪΫ").find(cp) != std::u32string_view::npos;
 }
 
 Case IcuCase(char32_t cp) {
@@ -83,21 +66,11 @@ constexpr CharInfo Info(CharClass cls, Script script = Script::kNone, Case c = C
   return CharInfo{cls, script, c, false, -1, 0.0f};
 }
 
-CharInfo ClassifySlow(char32_t cp);
-
-// Classification of the code points above the table, CJK first: they are most of them.
-CharInfo ClassifyHigh(char32_t cp) {
-  if (In(cp, 0x4E00, 0x9FFF)) return Info(CharClass::kLetter, Script::kHan);
-  if (In(cp, 0xAC00, 0xD7A3)) return Info(CharClass::kLetter, Script::kHangul);
-  if (In(cp, 0x3041, 0x30FF)) {
-    if (cp == 0x30FB) return Info(CharClass::kPunct);  // katakana middle dot
-    return Info(CharClass::kLetter, Script::kKana);
-  }
-  return ClassifySlow(cp);
-}
-
 // Classification without the tables, for building them and for code points above them.
 CharInfo ClassifySlow(char32_t cp) {
+  // CJK first: most code points above the tables are.
+  if (In(cp, 0x4E00, 0x9FFF)) return Info(CharClass::kLetter, Script::kHan);
+  if (In(cp, 0xAC00, 0xD7A3)) return Info(CharClass::kLetter, Script::kHangul);
   if (cp < 0x80) {
     if ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') {
       CharInfo info = Info(CharClass::kAsciiLetter, Script::kLatin, cp <= 'Z' ? Case::kUpper : Case::kLower);
@@ -112,12 +85,8 @@ CharInfo ClassifySlow(char32_t cp) {
   if (cp < 0xA0) return Info(CharClass::kBad);
   if (cp == 0xA0) return Info(CharClass::kSpace);
   if (cp < 0xC0) {
-    switch (cp) {
-      case 0xA1: case 0xAB: case 0xBB: case 0xBF: case 0xB7: case 0xB0: case 0xA9: case 0xAE:
-        return Info(CharClass::kPunct);
-      default:
-        return Info(CharClass::kSymbol);
-    }
+    return Info(std::u32string_view(U"¡«»¿·°©®").find(cp) != std::u32string_view::npos ? CharClass::kPunct
+                                                                                      : CharClass::kSymbol);
   }
   if (cp == 0xD7 || cp == 0xF7) return Info(CharClass::kSymbol);
   if (cp < 0x250) {
@@ -128,11 +97,7 @@ CharInfo ClassifySlow(char32_t cp) {
   if (cp < 0x370) return Info(CharClass::kMark);
   if (cp < 0x400) {
     CharInfo info = Info(CharClass::kSymbol);  // tonos, dialytika, Greek punctuation
-    if (cp == 0x386 || In(cp, 0x388, 0x38F) || In(cp, 0x391, 0x3AB)) {
-      info = Info(CharClass::kLetter, Script::kGreek, Case::kUpper);
-    } else if (In(cp, 0x3AC, 0x3CE) || cp == 0x390) {
-      info = Info(CharClass::kLetter, Script::kGreek, Case::kLower);
-    }
+    if (cp == 0x386 || In(cp, 0x388, 0x3CE)) info = Info(CharClass::kLetter, Script::kGreek, IcuCase(cp));
     if (info.cls == CharClass::kLetter) {
       info.vowel = IsGreekVowel(cp);
       info.commonness = ScriptCommonness(cp);
@@ -141,10 +106,7 @@ CharInfo ClassifySlow(char32_t cp) {
   }
   if (cp < 0x530) {
     if (In(cp, 0x482, 0x489)) return Info(CharClass::kSymbol);
-    Case c = Case::kLower;
-    if (cp < 0x430) c = Case::kUpper;
-    else if (cp >= 0x460 && (cp & 1) == 0) c = Case::kUpper;
-    CharInfo info = Info(CharClass::kLetter, Script::kCyrillic, c);
+    CharInfo info = Info(CharClass::kLetter, Script::kCyrillic, IcuCase(cp));
     info.vowel = IsCyrillicVowel(cp);
     info.commonness = ScriptCommonness(cp);
     return info;
@@ -196,10 +158,7 @@ CharInfo ClassifySlow(char32_t cp) {
     if (cp == 0x30FB) return Info(CharClass::kPunct);  // katakana middle dot
     return Info(CharClass::kLetter, Script::kKana);
   }
-  if (In(cp, 0x3400, 0x4DBF) || In(cp, 0x4E00, 0x9FFF) || In(cp, 0xF900, 0xFAFF)) {
-    return Info(CharClass::kLetter, Script::kHan);
-  }
-  if (In(cp, 0xAC00, 0xD7A3)) return Info(CharClass::kLetter, Script::kHangul);
+  if (In(cp, 0x3400, 0x4DBF) || In(cp, 0xF900, 0xFAFF)) return Info(CharClass::kLetter, Script::kHan);
   if (In(cp, 0xE000, 0xF8FF)) return Info(CharClass::kBad);  // private use
   if (In(cp, 0xFF01, 0xFF5E) || In(cp, 0xFFE0, 0xFFE6) || In(cp, 0xFF61, 0xFF64)) {
     return Info(CharClass::kPunct);
@@ -250,7 +209,7 @@ void EnsureLetterTables() {
   (void)kBuilt;
 }
 
-CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifyHigh(cp); }
+CharInfo Classify(char32_t cp) { return cp < kTableSize ? gTables->info[cp] : ClassifySlow(cp); }
 
 float LatinCommonness(int latinIndex, LanguageMask languages) {
   if (latinIndex < 0) return 0.05f;

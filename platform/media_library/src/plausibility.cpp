@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string_view>
 
 #include "id3p_unicode/unicode.h"
 
@@ -85,13 +86,9 @@ bool IsThaiAboveBelow(char32_t cp) { return cp == 0xE31 || (cp >= 0xE34 && cp <=
 bool IsThaiToneMark(char32_t cp) { return cp >= 0xE47 && cp <= 0xE4E; }
 bool IsThaiLeadingVowel(char32_t cp) { return cp >= 0xE40 && cp <= 0xE44; }
 bool IsThaiFollowingVowel(char32_t cp) { return cp == 0xE30 || cp == 0xE32 || cp == 0xE33 || cp == 0xE45; }
-bool IsHebrewFinal(char32_t cp) {
-  return cp == 0x5DA || cp == 0x5DD || cp == 0x5DF || cp == 0x5E3 || cp == 0x5E5;
-}
-// The plain forms of the letters that have a final form: כ מ נ פ צ.
-bool HasHebrewFinalForm(char32_t cp) {
-  return cp == 0x5DB || cp == 0x5DE || cp == 0x5E0 || cp == 0x5E4 || cp == 0x5E6;
-}
+bool IsHebrewFinal(char32_t cp) { return std::u32string_view(U"ךםןףץ").find(cp) != std::u32string_view::npos; }
+// The plain forms of the letters that have a final form.
+bool HasHebrewFinalForm(char32_t cp) { return std::u32string_view(U"כמנפצ").find(cp) != std::u32string_view::npos; }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
 constexpr char32_t kArabicTehMarbuta = 0x629;
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
@@ -114,8 +111,7 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
       return c.tier == Tier::kFirst ? 0.6f : 0.0f;
     case Script::kKana: {
       // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-      const bool rare = c.cp == 0x308E || c.cp == 0x3090 || c.cp == 0x3091 || c.cp == 0x30EE || c.cp == 0x30F0 ||
-                        c.cp == 0x30F1 || c.cp == 0x30F5 || c.cp == 0x30F6 || (c.cp >= 0x30F7 && c.cp <= 0x30FA);
+      const bool rare = std::u32string_view(U"ゎゐゑヮヰヱヵヶヷヸヹヺ").find(c.cp) != std::u32string_view::npos;
       // Kana in a Chinese page: Japanese text, less common there than in the Japanese pages.
       return (rare ? 0.3f : 1.0f) * (family == Family::kChinese ? kKanaInChinese : 1.0f);
     }
@@ -166,21 +162,9 @@ class Scorer : private WordState {
     const CharInfo info = Classify(c.cp);
     const float bytes = static_cast<float>(c.length);
     switch (info.cls) {
-      case CharClass::kSpace:
-      case CharClass::kAsciiOther:
-        endWord();
-        return;
-      case CharClass::kPunct:
-        charge("kPunctuation", kPunctuation * bytes);
-        endWord();
-        return;
-      case CharClass::kSymbol:
-        charge("kSymbol", kSymbol * bytes);
-        endWord();
-        return;
-      case CharClass::kBad:
-        charge("kBad", kBad * bytes);
-        endWord();
+      case CharClass::kAsciiLetter:
+      case CharClass::kLetter:
+        letter(c, info, bytes);
         return;
       case CharClass::kMark:
         // A combining mark belongs on a letter of its own script.
@@ -188,11 +172,14 @@ class Scorer : private WordState {
           charge("kStrayMark", kStrayMark * bytes);
         }
         return;
-      case CharClass::kAsciiLetter:
-      case CharClass::kLetter:
-        letter(c, info, bytes);
-        return;
+      case CharClass::kPunct: charge("kPunctuation", kPunctuation * bytes); break;
+      case CharClass::kSymbol: charge("kSymbol", kSymbol * bytes); break;
+      case CharClass::kBad: charge("kBad", kBad * bytes); break;
+      case CharClass::kSpace:
+      case CharClass::kAsciiOther:
+        break;
     }
+    endWord();  // anything but a letter or mark ends the word
   }
 
   void endValue() { endWord(); }
