@@ -120,6 +120,11 @@ const TagCase kPolicyCases[] = {
     {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
     // One syllable, read as a hanzi as common in Big5 (維): the tie goes to EUC-KR.
     {"EUC-KR 빛, tying with Big5 維", {"\xBA\xFB"}, {u8"빛"}},
+    // Japanese in GBK and in EUC-JP share the kana bytes: the kanji decide (井上 over 小貧), and on a
+    // tie GB18030, listed first; EUC-JP kanji common only in Japanese (涙) count.
+    {"GBK Japanese", {"\xBE\xAE\xC9\xCF\xA4\xA2\xA4\xBA\xA4\xDF"}, {u8"井上あずみ"}},
+    {"EUC-JP kanji rare in Chinese", {"\xCE\xDE\xA4\xBD\xA4\xA6\xA4\xBD\xA4\xA6", "\xB2\xC6\xC0\xEE\xA4\xEA\xA4\xDF"},
+     {u8"涙そうそう", u8"夏川りみ"}},
     // A word in no regular case ("κΣΓΑ") is no Greek word: its letters count for nothing.
     {"GBK against a Greek reading in mixed case", {"\xCD\xF5\xB7\xC6", "\xEA\xD3\xC3\xC1"}, {u8"王菲", u8"暧昧"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a

@@ -10,7 +10,8 @@ word list.
   Japanese            the Joyo kanji and the kanji for names (kJoyoKanji, kJinmeiyoKanji) that are,
                       as themselves or as their Simplified or Traditional variant, among the most
                       frequent hanzi of both Chinese lists (no Japanese frequency is in the
-                      database), then those among the more frequent of either.
+                      database), then the other Joyo and name kanji: the lists are of the kanji in
+                      common use, some of them rare in Chinese (涙, 唄, 瞳).
   Korean              the 1,000 Hangul syllables most frequent in the words of the Hunspell Korean
                       dictionary (NFC).
 
@@ -82,9 +83,7 @@ def japanese(simplified, traditional):
     to_s, to_t = variants("kSimplifiedVariant"), variants("kTraditionalVariant")
     forms = {cp: {cp} | to_s.get(cp, set()) | to_t.get(cp, set()) for cp in kanji}
     first = {cp for cp in kanji if forms[cp] & simplified[0] and forms[cp] & traditional[0]}
-    common = simplified[0] | simplified[1] | traditional[0] | traditional[1]
-    more = {cp for cp in kanji if forms[cp] & common}
-    return first, more - first
+    return first, kanji - first
 
 
 def korean():

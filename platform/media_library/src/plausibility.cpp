@@ -22,7 +22,6 @@ constexpr float kBad = -3.0f;
 constexpr float kForeignLetter = -0.5f;  // a letter of a script the code page's language does not use
 constexpr float kStrayMark = -1.0f;
 constexpr float kHalfwidthKana = -0.2f;
-constexpr float kKanaInChinese = 0.7f;
 
 // Weights per event.
 constexpr float kMixedScripts = -2.0f;      // one word, two scripts
@@ -104,17 +103,17 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
       if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
       if (frequency == 2) return 1.0f;
       if (frequency == 1) return 0.6f;
+      // A GB2312 tier is a place in Chinese frequency: no evidence in Japanese text.
+      if (family == Family::kChinese && hanLanguage == HanLanguage::kJapanese) return 0.0f;
       return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
     }
     case Script::kHangul:
       if (IsCommonHangul(c.cp)) return 1.0f;
       return c.tier == Tier::kFirst ? 0.6f : 0.0f;
-    case Script::kKana: {
-      // The small and archaic kana are rare: ゎゐゑ ヮヰヱヵヶ, and ヷ-ヺ.
-      const bool rare = std::u32string_view(U"ゎゐゑヮヰヱヵヶヷヸヹヺ").find(c.cp) != std::u32string_view::npos;
-      // Kana in a Chinese page: Japanese text, less common there than in the Japanese pages.
-      return (rare ? 0.3f : 1.0f) * (family == Family::kChinese ? kKanaInChinese : 1.0f);
-    }
+    case Script::kKana:
+      // The small and archaic kana are rare. GB2312 and JIS X 0208 place the kana alike: they weigh
+      // the same in a Chinese page as in a Japanese one, and the kanji beside them decide.
+      return std::u32string_view(U"ゎゐゑヮヰヱヵヶヷヸヹヺ").find(c.cp) != std::u32string_view::npos ? 0.3f : 1.0f;
     case Script::kHalfwidthKana:
       return kHalfwidthKana;
     default:
@@ -190,7 +189,7 @@ class Scorer : private WordState {
     return mScore;
   }
 
-  // Kana in a Chinese page's reading make it Japanese text: its kanji are judged as Japanese.
+  // A run of kana in a Chinese page's reading makes it Japanese text: its kanji are judged as Japanese.
   void japaneseText() { mHanLanguage = HanLanguage::kJapanese; }
   void setDefault() { charge("kDefaultPreference", kDefaultPreference); }
   float score() const { return mScore; }
@@ -335,16 +334,17 @@ size_t AsciiWordsAhead(const uint8_t* p, size_t size) {
 
 }  // namespace
 
-bool HasKana(CodePage page, const ByteView* values, size_t count) {
+// Japanese text writes kana in runs (okurigana, particles, katakana words); a lone kana between
+// hanzi is more likely a chance byte pair of another page's text.
+bool HasKanaRun(CodePage page, const ByteView* values, size_t count) {
   for (size_t v = 0; v < count; ++v) {
+    bool prevKana = false;
     for (size_t i = 0; i < values[v].size;) {
-      if (values[v].data[i] < 0x80) {
-        ++i;
-        continue;
-      }
       const DecodedChar c = DecodeChar(page, values[v].data + i, values[v].size - i);
       if (!c.valid) return false;
-      if (!c.truncated && Classify(c.cp).script == Script::kKana) return true;
+      const bool kana = !c.truncated && Classify(c.cp).script == Script::kKana;
+      if (kana && prevKana) return true;
+      prevKana = kana;
       i += c.length;
     }
   }
@@ -373,7 +373,7 @@ Judgement Judge(CodePage page, const ByteView* values, size_t count, size_t high
     for (size_t v = 0; v < count; ++v) left += values[v].size;
   }
   const float perByte = multiByte ? kMaxGainPerByte : kMaxGainPerHighByte;
-  if (Info(page).family == Family::kChinese && HasKana(page, values, count)) scorer.japaneseText();
+  if (Info(page).family == Family::kChinese && HasKanaRun(page, values, count)) scorer.japaneseText();
   for (size_t v = 0; v < count; ++v) {
     const uint8_t* p = values[v].data;
     size_t size = values[v].size;
