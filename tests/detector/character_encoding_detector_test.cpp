@@ -125,6 +125,8 @@ const TagCase kPolicyCases[] = {
     {"GBK Japanese", {"\xBE\xAE\xC9\xCF\xA4\xA2\xA4\xBA\xA4\xDF"}, {u8"井上あずみ"}},
     {"EUC-JP kanji rare in Chinese", {"\xCE\xDE\xA4\xBD\xA4\xA6\xA4\xBD\xA4\xA6", "\xB2\xC6\xC0\xEE\xA4\xEA\xA4\xDF"},
      {u8"涙そうそう", u8"夏川りみ"}},
+    // 誘 is a Japanese form from GBK's extension rows: it counts as common, as in Japanese.
+    {"GBK extension form", {"\xD5\x54\xBB\xF3"}, {u8"誘惑"}},
     // A word in no regular case ("κΣΓΑ") is no Greek word: its letters count for nothing.
     {"GBK against a Greek reading in mixed case", {"\xCD\xF5\xB7\xC6", "\xEA\xD3\xC3\xC1"}, {u8"王菲", u8"暧昧"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a

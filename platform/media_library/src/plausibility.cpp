@@ -99,7 +99,11 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
     case Script::kLatin:
       return LatinCommonness(info.latinIndex, latinLanguages);
     case Script::kHan: {
-      const int frequency = HanFrequency(c.cp, hanLanguage);
+      int frequency = HanFrequency(c.cp, hanLanguage);
+      // GBK's extension rows hold the forms GB2312 lacks: traditional and Japanese ones.
+      if (family == Family::kChinese && c.tier == Tier::kOther && hanLanguage == HanLanguage::kSimplified) {
+        frequency = std::max(HanFrequency(c.cp, HanLanguage::kTraditional), HanFrequency(c.cp, HanLanguage::kJapanese));
+      }
       if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
       if (frequency == 2) return 1.0f;
       if (frequency == 1) return 0.6f;
