@@ -147,6 +147,9 @@ const TagCase kPolicyCases[] = {
     {"windows-1257 on a letter-pair tie", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
     // Final letters (ף ץ) count as common as their letter: Hebrew, not KOI8-R "ЯЕС ДВИУ".
     {"windows-1255 final letters", {"\xF1\xE5\xF3 \xE4\xF7\xE9\xF5"}, {u8"סוף הקיץ"}},
+    // Greek words end in a vowel, ς or ν: not the Greek reading "δμμειδ".
+    {"windows-1255 against Greek", {"\xE4\xEC\xEC\xE5\xE9\xE4", "\xE7\xEC\xE1 \xE5\xE3\xE1\xF9"},
+     {u8"הללויה", u8"חלב ודבש"}},
     // An ID3v1 field cut at 30 bytes inside a double-byte character: the whole characters stay,
     // the lone lead byte becomes U+FFFD.
     {"cut double-byte character",

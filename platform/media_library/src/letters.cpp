@@ -57,9 +57,8 @@ bool IsGreekVowel(char32_t cp) {
 }
 
 Case IcuCase(char32_t cp) {
-  if (u_isULowercase(static_cast<UChar32>(cp))) return Case::kLower;
-  if (u_isUUppercase(static_cast<UChar32>(cp))) return Case::kUpper;
-  return Case::kNone;
+  const auto c = static_cast<UChar32>(cp);
+  return u_isULowercase(c) ? Case::kLower : u_isUUppercase(c) ? Case::kUpper : Case::kNone;
 }
 
 constexpr CharInfo Info(CharClass cls, Script script = Script::kNone, Case c = Case::kNone) {

@@ -34,6 +34,7 @@ constexpr float kInnerTonos = -1.0f;        // a Greek capital with tonos inside
 constexpr float kFinalInside = -1.5f;       // Hebrew final letter, Greek final sigma, Arabic ة mid-word
 constexpr float kHebrewFinalAtEnd = 0.5f;   // a word ending in a final letter
 constexpr float kHebrewMissingFinal = -1.0f;  // a word ending in the plain form of a final letter
+constexpr float kGreekConsonantEnd = -1.0f;   // a Greek word ending in a consonant but ς or ν
 constexpr float kLongConsonantRun = -1.0f;  // five consonants in a row (Cyrillic, Greek)
 constexpr float kLongVowelRun = -1.0f;      // three vowels in a row (Cyrillic)
 constexpr float kNoVowel = -0.5f;           // a Cyrillic or Greek word of two letters, no vowel
@@ -289,6 +290,10 @@ class Scorer : private WordState {
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
+      if (mLettersInWord >= 2 && mPrevScript == Script::kGreek && !Classify(mLastLetter).vowel &&
+          std::u32string_view(U"ςΣνΝ").find(mLastLetter) == std::u32string_view::npos) {
+        charge("kGreekConsonantEnd", kGreekConsonantEnd);
+      }
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
       // Thai spells most syllables with a vowel sign: about one letter in three is one.
       if (mThaiLetters > 3 + 3 * mThaiVowels) {
