@@ -120,6 +120,8 @@ const TagCase kPolicyCases[] = {
     {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
     // One syllable, read as a hanzi as common in Big5 (維): the tie goes to EUC-KR.
     {"EUC-KR 빛, tying with Big5 維", {"\xBA\xFB"}, {u8"빛"}},
+    // Japanese read as Hangul syllables that no Korean word uses (쫍, 굔) is no Korean.
+    {"EUC-JP against unused Hangul", {"\xC5\xB7\xC2\xCE\xB4\xD1\xC2\xAC"}, {u8"天体観測"}},
     // Japanese in GBK and in EUC-JP share the kana bytes: the kanji decide (井上 over 小貧), and on a
     // tie GB18030, listed first; EUC-JP kanji common only in Japanese (涙) count.
     {"GBK Japanese", {"\xBE\xAE\xC9\xCF\xA4\xA2\xA4\xBA\xA4\xDF"}, {u8"井上あずみ"}},

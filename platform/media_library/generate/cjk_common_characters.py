@@ -13,7 +13,7 @@ word list.
                       database), then the other Joyo and name kanji: the lists are of the kanji in
                       common use, some of them rare in Chinese (涙, 唄, 瞳).
   Korean              the 1,000 Hangul syllables most frequent in the words of the Hunspell Korean
-                      dictionary (NFC).
+                      dictionary (NFC), then the other syllables its words use.
 
 Usage: cjk_common_characters.py [--check] OUTPUT
   --check  compares instead of writing; exit 1 when OUTPUT differs from what would be written.
@@ -93,7 +93,7 @@ def korean():
             word = unicodedata.normalize("NFC", line.split("/", 1)[0])
             counts.update(ch for ch in word if "\uac00" <= ch <= "\ud7a3")
     ranked = sorted(counts, key=lambda ch: (-counts[ch], ch))
-    return [ord(ch) for ch in ranked[:HANGUL_COMMON]]
+    return [ord(ch) for ch in ranked[:HANGUL_COMMON]], [ord(ch) for ch in ranked[HANGUL_COMMON:]]
 
 
 def array(name, cps):
@@ -118,7 +118,9 @@ def main():
     for label, (first, following) in (("Simplified", s), ("Traditional", t), ("Japanese", japanese(s, t))):
         out += array(f"k{label}First", first)
         out += array(f"k{label}Next", following)
-    out += array("kHangulCommon", korean())
+    common, used = korean()
+    out += array("kHangulCommon", common)
+    out += array("kHangulUsed", used)
     text = "\n".join(out) + "\n"
     path = args[0]
     write_or_check(path, text, check)

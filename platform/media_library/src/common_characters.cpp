@@ -22,7 +22,7 @@ using HanSet = std::bitset<kHanLast - kHanFirst + 1>;
 struct Sets {
   HanSet han[3];      // indexed by HanLanguage
   HanSet hanNext[3];  // the next most frequent
-  std::bitset<kHangulLast - kHangulFirst + 1> hangul;
+  std::bitset<kHangulLast - kHangulFirst + 1> hangul[2];  // the most frequent, the others used
 };
 
 template <size_t N, typename Set>
@@ -48,7 +48,8 @@ void EnsureCommonCharacters() {
     Add(kTraditionalNext, kHanFirst, &s.hanNext[kT]);
     Add(kJapaneseFirst, kHanFirst, &s.han[kJ]);
     Add(kJapaneseNext, kHanFirst, &s.hanNext[kJ]);
-    Add(kHangulCommon, kHangulFirst, &s.hangul);
+    Add(kHangulCommon, kHangulFirst, &s.hangul[0]);
+    Add(kHangulUsed, kHangulFirst, &s.hangul[1]);
     gSets = &gStorage;
     return true;
   }();
@@ -62,8 +63,9 @@ int HanFrequency(char32_t cp, HanLanguage language) {
   return gSets->hanNext[l].test(cp - kHanFirst) ? 1 : 0;
 }
 
-bool IsCommonHangul(char32_t cp) {
-  return cp >= kHangulFirst && cp <= kHangulLast && gSets->hangul.test(cp - kHangulFirst);
+int HangulFrequency(char32_t cp) {
+  if (cp < kHangulFirst || cp > kHangulLast) return 0;
+  return gSets->hangul[0].test(cp - kHangulFirst) ? 2 : gSets->hangul[1].test(cp - kHangulFirst) ? 1 : 0;
 }
 
 }  // namespace encoding

@@ -13,8 +13,9 @@ void EnsureCommonCharacters();
 // next thousand, else 0.
 int HanFrequency(char32_t cp, HanLanguage language);
 
-// True for a Hangul syllable among the most frequent of Korean.
-bool IsCommonHangul(char32_t cp);
+// 2 for a Hangul syllable among the thousand most frequent of Korean, 1 for another that Korean words
+// use, else 0.
+int HangulFrequency(char32_t cp);
 
 }  // namespace encoding
 }  // namespace android

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string_view>
 #include <limits>
 
 namespace android {
@@ -49,12 +48,10 @@ float ScriptCommonness(char32_t cp) {
   return found != end && found->cp == cp ? static_cast<float>(found->tenths) / 10.0f : 0.05f;
 }
 
-bool IsCyrillicVowel(char32_t cp) { return std::u32string_view(U"аеёиоуыэюяіїєАЕЁИОУЫЭЮЯІЇЄ").find(cp) != std::u32string_view::npos; }
+bool IsCyrillicVowel(char32_t cp) { return OneOf(U"аеёиоуыэюяіїєАЕЁИОУЫЭЮЯІЇЄ", cp); }
 
 // Greek vowels, with tonos and dialytika, in either case.
-bool IsGreekVowel(char32_t cp) {
-  return std::u32string_view(U"αεηιουωάέήίόύώϊϋΐΰΑΕΗΙΟΥΩΆΈΉΊΌΎΏΪΫ").find(cp) != std::u32string_view::npos;
-}
+bool IsGreekVowel(char32_t cp) { return OneOf(U"αεηιουωάέήίόύώϊϋΐΰΑΕΗΙΟΥΩΆΈΉΊΌΎΏΪΫ", cp); }
 
 Case IcuCase(char32_t cp) {
   const auto c = static_cast<UChar32>(cp);
@@ -83,10 +80,7 @@ CharInfo ClassifySlow(char32_t cp) {
   }
   if (cp < 0xA0) return Info(CharClass::kBad);
   if (cp == 0xA0) return Info(CharClass::kSpace);
-  if (cp < 0xC0) {
-    return Info(std::u32string_view(U"¡«»¿·°©®").find(cp) != std::u32string_view::npos ? CharClass::kPunct
-                                                                                      : CharClass::kSymbol);
-  }
+  if (cp < 0xC0) return Info(OneOf(U"¡«»¿·°©®", cp) ? CharClass::kPunct : CharClass::kSymbol);
   if (cp == 0xD7 || cp == 0xF7) return Info(CharClass::kSymbol);
   if (cp < 0x250) {
     if (!u_isalpha(static_cast<UChar32>(cp))) return Info(CharClass::kSymbol);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace android {
 namespace encoding {
@@ -50,6 +51,9 @@ struct CharInfo {
 void EnsureLetterTables();
 
 CharInfo Classify(char32_t cp);
+
+// True when `cp` is one of the characters of `set`.
+inline bool OneOf(std::u32string_view set, char32_t cp) { return set.find(cp) != std::u32string_view::npos; }
 
 // How common a non-ASCII Latin letter is in the most fitting of `languages`, 1.0 .. 0.1.
 float LatinCommonness(int latinIndex, LanguageMask languages);

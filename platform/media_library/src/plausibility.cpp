@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string_view>
 
 #include "id3p_unicode/unicode.h"
 
@@ -86,9 +85,9 @@ bool IsThaiAboveBelow(char32_t cp) { return cp == 0xE31 || (cp >= 0xE34 && cp <=
 bool IsThaiToneMark(char32_t cp) { return cp >= 0xE47 && cp <= 0xE4E; }
 bool IsThaiLeadingVowel(char32_t cp) { return cp >= 0xE40 && cp <= 0xE44; }
 bool IsThaiFollowingVowel(char32_t cp) { return cp == 0xE30 || cp == 0xE32 || cp == 0xE33 || cp == 0xE45; }
-bool IsHebrewFinal(char32_t cp) { return std::u32string_view(U"ךםןףץ").find(cp) != std::u32string_view::npos; }
+bool IsHebrewFinal(char32_t cp) { return OneOf(U"ךםןףץ", cp); }
 // The plain forms of the letters that have a final form.
-bool HasHebrewFinalForm(char32_t cp) { return std::u32string_view(U"כמנפצ").find(cp) != std::u32string_view::npos; }
+bool HasHebrewFinalForm(char32_t cp) { return OneOf(U"כמנפצ", cp); }
 constexpr char32_t kGreekFinalSigma = 0x3C2;
 constexpr char32_t kArabicTehMarbuta = 0x629;
 bool IsGreekCapitalWithTonos(char32_t cp) { return cp == 0x386 || (cp >= 0x388 && cp <= 0x38F); }
@@ -112,13 +111,15 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
       if (family == Family::kChinese && hanLanguage == HanLanguage::kJapanese) return 0.0f;
       return c.tier == Tier::kFirst ? 0.3f : c.tier == Tier::kSecond ? 0.1f : 0.0f;
     }
-    case Script::kHangul:
-      if (IsCommonHangul(c.cp)) return 1.0f;
-      return c.tier == Tier::kFirst ? 0.6f : 0.0f;
+    case Script::kHangul: {
+      // Syllables no Korean word of the dictionary uses, the others, the thousand most frequent.
+      constexpr float kByFrequency[] = {0.1f, 0.6f, 1.0f};
+      return kByFrequency[HangulFrequency(c.cp)];
+    }
     case Script::kKana:
       // The small and archaic kana are rare. GB2312 and JIS X 0208 place the kana alike: they weigh
       // the same in a Chinese page as in a Japanese one, and the kanji beside them decide.
-      return std::u32string_view(U"ゎゐゑヮヰヱヵヶヷヸヹヺ").find(c.cp) != std::u32string_view::npos ? 0.3f : 1.0f;
+      return OneOf(U"ゎゐゑヮヰヱヵヶヷヸヹヺ", c.cp) ? 0.3f : 1.0f;
     case Script::kHalfwidthKana:
       return kHalfwidthKana;
     default:
@@ -290,10 +291,9 @@ class Scorer : private WordState {
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
-      if (mLettersInWord >= 2 && mPrevScript == Script::kGreek && !Classify(mLastLetter).vowel &&
-          std::u32string_view(U"ςΣνΝ").find(mLastLetter) == std::u32string_view::npos) {
-        charge("kGreekConsonantEnd", kGreekConsonantEnd);
-      }
+      const bool greekEnding = Classify(mLastLetter).vowel || OneOf(U"ςΣνΝ", mLastLetter);
+      const bool greek = mPrevScript == Script::kGreek;
+      if (mLettersInWord >= 2 && greek && !greekEnding) charge("kGreekConsonantEnd", kGreekConsonantEnd);
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
       // Thai spells most syllables with a vowel sign: about one letter in three is one.
       if (mThaiLetters > 3 + 3 * mThaiVowels) {
