@@ -36,6 +36,7 @@ struct Sample {
   uint32_t byteCount[128] = {};  // and how often
   size_t highBytes = 0;
   size_t total = 0;  // bytes
+  size_t judged = 0;  // the values up to the last with a byte above 0x7F: ASCII ones score nothing
 };
 
 void TakeSample(const ByteView* values, size_t count, Sample* s) {
@@ -57,6 +58,7 @@ void TakeSample(const ByteView* values, size_t count, Sample* s) {
     for (size_t i = 0; i < s->values[v].size; ++i) {
       const unsigned b = s->values[v].data[i];
       if (b < 0x80) continue;
+      s->judged = v + 1;
       s->present[(b - 0x80) / 64] |= uint64_t{1} << ((b - 0x80) % 64);
       ++s->byteCount[b - 0x80];
       ++s->highBytes;
@@ -108,9 +110,9 @@ CodePage ChooseLatinPage(const Sample& s, Explanation* explanation) {
       found = true;
       bestJudged = false;
     } else if (evidence == bestEvidence) {
-      if (!bestJudged) bestScore = Judge(best, s.values, s.count, s.highBytes).score;
+      if (!bestJudged) bestScore = Judge(best, s.values, s.judged, s.highBytes).score;
       bestJudged = true;
-      const float score = Judge(page, s.values, s.count, s.highBytes).score;
+      const float score = Judge(page, s.values, s.judged, s.highBytes).score;
       if (score > bestScore) {
         best = page;
         bestScore = score;
@@ -182,7 +184,7 @@ bool JudgeAgainst(CodePage page, const Sample& s, bool found, CodePage best, flo
   const float floor = v == nullptr && found ? bestScore : -std::numeric_limits<float>::infinity();
   if (v == nullptr && (ReadsAsEarlierPage(page, s) || CannotReach(page, s, floor))) return false;
   const Judgement j = CanDecodeAlone(page, s.present)
-                          ? Judge(page, s.values, s.count, s.highBytes, floor, v ? &v->rules : nullptr)
+                          ? Judge(page, s.values, s.judged, s.highBytes, floor, v ? &v->rules : nullptr)
                           : Judgement{false, 0.0f, false};
   if (v) {
     v->page = page;
