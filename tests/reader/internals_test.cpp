@@ -222,7 +222,8 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
 }
 
 // The block copy stops at the first block that holds a pair's 0xFF (its 0x00 possibly the byte
-// after the block), copies whole blocks only, and writes nothing past them.
+// after the block) and says where the pair is, copies whole blocks only, and writes nothing past
+// them.
 TEST(Unsynchronisation, BlockCopyStopsAtThePair) {
   for (const auto& set : KernelSets()) {
     SCOPED_TRACE(set.first);
@@ -235,9 +236,11 @@ TEST(Unsynchronisation, BlockCopyStopsAtThePair) {
         in[at + 1] = 0x00;
       }
       Bytes out(in.size(), 0x11);
-      const size_t copied = set.second->copyBlocks(in.data(), in.size(), out.data());
-      const size_t expected = at + 1 < in.size() ? at / block * block : 4 * block;
-      EXPECT_EQ(copied, expected);
+      size_t pair = 0;
+      const size_t copied = set.second->copyBlocks(in.data(), in.size(), out.data(), &pair);
+      const bool inside = at + 1 < in.size();
+      EXPECT_EQ(copied, inside ? at / block * block : 4 * block);
+      EXPECT_EQ(pair, inside ? at : in.size());
       EXPECT_TRUE(std::equal(in.begin(), in.begin() + static_cast<long>(copied), out.begin()));
       EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(copied), out.end(), [](uint8_t b) { return b == 0x11; }));
     }

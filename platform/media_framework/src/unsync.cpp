@@ -101,11 +101,15 @@ size_t FindPairPortable(const uint8_t* p, size_t n) {
   }
 }
 
-size_t CopyBlocksPortable(const uint8_t* in, size_t n, uint8_t* out) {
+size_t CopyBlocksPortable(const uint8_t* in, size_t n, uint8_t* out, size_t* pair) {
+  *pair = n;
   size_t k = 0;
   for (; n - k > kBlock; k += kBlock) {
     Lane bytes[kLanesPerBlock];
-    if (LoadBlock(in + k, bytes)) break;
+    if (LoadBlock(in + k, bytes)) {
+      *pair = k + FirstPairInBlock(in + k);
+      break;
+    }
     for (size_t lane = 0; lane < kLanesPerBlock; ++lane) {
       std::memcpy(out + k + lane * sizeof(Lane), &bytes[lane], sizeof(Lane));
     }
@@ -145,12 +149,15 @@ size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& ke
     if (near && c.left() > kBlock && LoadBlock(data + c.in, bytes)) {
       pair = c.in + FirstPairInBlock(data + c.in);
     } else {
+      pair = size;
       if (c.out != c.in) {
-        const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out);
+        size_t found;
+        const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out, &found);
+        pair = c.in + found;
         c.in += copied;
         c.out += copied;
       }
-      pair = c.in + kernels.findPair(data + c.in, c.left());
+      if (pair == size) pair = c.in + kernels.findPair(data + c.in, c.left());
     }
     if (pair == size) {
       c.keepTo(pair);

@@ -15,10 +15,11 @@ struct UnsyncKernels {
   // there is none. Reads only p[0, n).
   size_t (*findPair)(const uint8_t* p, size_t n);
   // Copies in[0, k) to out[0, k) and returns k: the whole blocks from the start (a block is
-  // `block` bytes) that hold no pair's 0xFF, as long as more than a block is left. Reads only
-  // in[0, n); writes only out[0, k). out lies before in over the same bytes: each block is read
-  // (with the byte after it) before it is written.
-  size_t (*copyBlocks)(const uint8_t* in, size_t n, uint8_t* out);
+  // `block` bytes) that hold no pair's 0xFF, as long as more than a block is left. Writes to
+  // *pair the index of the first pair's 0xFF in the block at k when that block stopped the copy,
+  // else n. Reads only in[0, n); writes only out[0, k). out lies before in over the same bytes:
+  // each block is read (with the byte after it) before it is written.
+  size_t (*copyBlocks)(const uint8_t* in, size_t n, uint8_t* out, size_t* pair);
   size_t block;
 };
 

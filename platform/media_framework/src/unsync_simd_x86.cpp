@@ -79,11 +79,13 @@ __attribute__((target("avx512bw"))) inline bool LoadBlockAvx512(const uint8_t* p
   return PairBitsAvx512(worst) != 0;
 }
 
+// The index of the first pair's 0xFF in a block that holds one (each vector by name, so that the
+// block stays in registers).
 __attribute__((target("avx512bw"))) inline size_t FirstPairAvx512(const Avx512Block& b) {
-  for (size_t k = 0;; ++k) {
-    const uint64_t bits = PairBitsAvx512(b.pairs[k]);
-    if (bits) return 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-  }
+  const uint64_t bits[4] = {PairBitsAvx512(b.pairs[0]), PairBitsAvx512(b.pairs[1]), PairBitsAvx512(b.pairs[2]),
+                            PairBitsAvx512(b.pairs[3])};
+  const size_t k = bits[0] ? 0 : bits[1] ? 1 : bits[2] ? 2 : 3;
+  return 64 * k + static_cast<size_t>(__builtin_ctzll(bits[k]));
 }
 
 __attribute__((target("avx2"))) size_t FindPairAvx2(const uint8_t* p, size_t n) {
@@ -97,11 +99,15 @@ __attribute__((target("avx2"))) size_t FindPairAvx2(const uint8_t* p, size_t n) 
   }
 }
 
-__attribute__((target("avx2"))) size_t CopyBlocksAvx2(const uint8_t* in, size_t n, uint8_t* out) {
+__attribute__((target("avx2"))) size_t CopyBlocksAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t* pair) {
+  *pair = n;
   size_t k = 0;
   for (; n - k > kAvx2Block; k += kAvx2Block) {
     Avx2Block b;
-    if (LoadBlockAvx2(in + k, &b)) break;
+    if (LoadBlockAvx2(in + k, &b)) {
+      *pair = k + FirstPairAvx2(b);
+      break;
+    }
     for (int v = 0; v < 4; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 32 * v), b.bytes[v]);
   }
   return k;
@@ -118,11 +124,15 @@ __attribute__((target("avx512bw"))) size_t FindPairAvx512(const uint8_t* p, size
   }
 }
 
-__attribute__((target("avx512bw"))) size_t CopyBlocksAvx512(const uint8_t* in, size_t n, uint8_t* out) {
+__attribute__((target("avx512bw"))) size_t CopyBlocksAvx512(const uint8_t* in, size_t n, uint8_t* out, size_t* pair) {
+  *pair = n;
   size_t k = 0;
   for (; n - k > kAvx512Block; k += kAvx512Block) {
     Avx512Block b;
-    if (LoadBlockAvx512(in + k, &b)) break;
+    if (LoadBlockAvx512(in + k, &b)) {
+      *pair = k + FirstPairAvx512(b);
+      break;
+    }
     for (int v = 0; v < 4; ++v) _mm512_storeu_si512(out + k + 64 * v, b.bytes[v]);
   }
   return k;
