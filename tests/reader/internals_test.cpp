@@ -102,13 +102,11 @@ TEST(Unsynchronisation, UndoesInPlace) {
 }
 
 // Every set of kernels this machine runs, the portable one first: each build tests the portable
-// path, and an x86-64 build the SIMD ones its processor has as well.
+// path, and an x86-64 build the AVX-512 one as well where its processor has it.
 std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> KernelSets() {
-  using android::id3::X86Simd;
   std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> sets = {
       {"portable", &android::id3::PortableUnsyncKernels()}};
-  if (const auto* avx2 = android::id3::UnsyncKernelsX86(X86Simd::kAvx2)) sets.push_back({"AVX2", avx2});
-  if (const auto* avx512 = android::id3::UnsyncKernelsX86(X86Simd::kAvx512)) sets.push_back({"AVX-512", avx512});
+  if (const auto* avx512 = android::id3::UnsyncKernelsAvx512()) sets.push_back({"AVX-512", avx512});
   return sets;
 }
 

@@ -87,8 +87,6 @@ constexpr size_t kLonePairDistance = 32;
 // After a pair this near, the next search starts with one portable block before the wide kernels.
 constexpr size_t kNearPairDistance = 256;
 
-}  // namespace
-
 size_t FindPairPortable(const uint8_t* p, size_t n) {
   if (n <= kBlock) return FindPairByBytes(p, n);
   // The last block ends at p[n - 1]; it may overlap the block before, whose part holds no pair.
@@ -117,6 +115,8 @@ size_t CopyBlocksPortable(const uint8_t* in, size_t n, uint8_t* out, size_t* pai
   return k;
 }
 
+}  // namespace
+
 const UnsyncKernels& PortableUnsyncKernels() {
   static const UnsyncKernels kKernels = {FindPairPortable, CopyBlocksPortable, kBlock};
   return kKernels;
@@ -124,11 +124,8 @@ const UnsyncKernels& PortableUnsyncKernels() {
 
 const UnsyncKernels& FastestUnsyncKernels() {
   static const UnsyncKernels* const kKernels = [] {
-    const X86Simd widestFirst[] = {X86Simd::kAvx512, X86Simd::kAvx2};
-    for (const X86Simd set : widestFirst) {
-      if (const UnsyncKernels* simd = UnsyncKernelsX86(set)) return simd;
-    }
-    return &PortableUnsyncKernels();
+    const UnsyncKernels* simd = UnsyncKernelsAvx512();
+    return simd ? simd : &PortableUnsyncKernels();
   }();
   return *kKernels;
 }

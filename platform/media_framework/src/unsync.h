@@ -20,7 +20,8 @@ struct UnsyncKernels {
   // else n. Reads only in[0, n); writes only out[0, k). out lies before in over the same bytes:
   // each block is read (with the byte after it) before it is written.
   size_t (*copyBlocks)(const uint8_t* in, size_t n, uint8_t* out, size_t* pair);
-  size_t block;
+  size_t block;  // bytes
+
 };
 
 // The kernels in portable code, built for every machine.

@@ -6,11 +6,9 @@
 namespace android {
 namespace id3 {
 
-enum class X86Simd { kAvx2, kAvx512 };
-
-// The kernels written for that instruction set, or null when this processor does not run it (or
-// the build is for another architecture).
-const UnsyncKernels* UnsyncKernelsX86(X86Simd set);
+// The kernels written for AVX-512BW, or null when this processor does not run it (or the build is
+// for another architecture).
+const UnsyncKernels* UnsyncKernelsAvx512();
 
 }  // namespace id3
 }  // namespace android
