@@ -8,8 +8,8 @@
 namespace android {
 namespace id3 {
 
-// The two searches the undo is built on, over the long spans without a pair (0xFF then 0x00) that
-// picture bytes are; each machine gets the fastest it runs.
+// The two kernels the undo is built on, a search and a copy over the long spans without a pair
+// (0xFF then 0x00) that picture bytes are; each machine gets the fastest it runs.
 struct UnsyncKernels {
   // Returns the index of the first 0xFF in p[0, n) followed by 0x00 inside p[0, n), or n when
   // there is none. Reads only p[0, n).
@@ -21,7 +21,6 @@ struct UnsyncKernels {
   // each block is read (with the byte after it) before it is written.
   size_t (*copyBlocks)(const uint8_t* in, size_t n, uint8_t* out, size_t* pair);
   size_t block;  // bytes
-
 };
 
 // The kernels in portable code, built for every machine.
