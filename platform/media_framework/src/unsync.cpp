@@ -81,11 +81,10 @@ inline size_t FindPairByBytes(const uint8_t* p, size_t n) {
   return n;
 }
 
-// A pair at least this far from where the search for it began is taken alone; a nearer one starts
-// the word steps, which crowds of 0xFF go through faster than a search per pair. Measured: from 2
-// to 8 bytes the costs differ little; from 16 up JPEG data (a pair every few hundred bytes, most
-// a few bytes past the search's last stop) goes slower.
-constexpr size_t kLonePairDistance = 4;
+// A pair at least this far from where the round's search began (before any block was copied) is
+// taken alone; a nearer one starts the word steps, which crowds of 0xFF go through faster than a
+// search per pair.
+constexpr size_t kLonePairDistance = 32;
 // After a pair this near, the next search starts with one portable block before the wide kernels.
 constexpr size_t kNearPairDistance = 256;
 
@@ -163,7 +162,7 @@ size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& ke
       break;
     }
     near = pair - start < kNearPairDistance;
-    if (pair - c.in >= kLonePairDistance) {
+    if (pair - start >= kLonePairDistance) {
       c.keepTo(pair);
       c.data[c.out++] = 0xFF;
       c.in += 2;
