@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "byte_reader.h"
 #include "frame_walk.h"
 #include "inflate.h"
@@ -12,6 +17,7 @@
 #include "text_decoding.h"
 #include "id3p_unicode/unicode.h"
 #include "unsync.h"
+#include "unsync_simd_x86.h"
 
 namespace id3test {
 namespace {
@@ -95,28 +101,35 @@ TEST(Unsynchronisation, UndoesInPlace) {
   EXPECT_EQ(round, all);
 }
 
-// The undo skips to each 0xFF, takes crowds of them a word at a time and runs of fill sixteen
-// bytes at a time: it must agree with the plain byte-by-byte rule on every shape, whatever the
-// length, the density of 0xFF, and wherever a word or run boundary falls.
-TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
-  const auto byteRule = [](const Bytes& in) {
-    Bytes out;
-    for (size_t i = 0; i < in.size(); ++i) {
-      if (in[i] == 0x00 && i > 0 && in[i - 1] == 0xFF) continue;
-      out.push_back(in[i]);
-    }
-    return out;
-  };
+// Every set of kernels this machine runs, the portable one first: each build tests the portable
+// path, and an x86-64 build the AVX-512 one as well where its processor has it.
+std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> KernelSets() {
+  std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> sets = {
+      {"portable", &android::id3::PortableUnsyncKernels()}};
+  if (const auto* avx512 = android::id3::UnsyncKernelsAvx512()) sets.push_back({"AVX-512", avx512});
+  return sets;
+}
+
+// Unsynchronised bytes of every shape the undo's steps have edges in: lengths around every block
+// width, FF 00 runs of both phases, 0xFF crowds, one pair or one lone 0xFF at every offset across
+// the first blocks (the blocks look one byte past their end for the 0x00 of a 0xFF there), pairs
+// on each side of each block boundary, a 0xFF as the last byte, and pictures of each density.
+std::vector<Bytes> UnsyncShapes() {
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   std::vector<Bytes> inputs;
-  for (size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u,
-                        128u, 129u, 1000u}) {
+  for (size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 66u, 100u, 127u, 128u,
+                        129u, 130u, 255u, 256u, 257u, 258u, 513u, 1000u}) {
     for (size_t phase = 0; phase < 2; ++phase) {  // FF 00 runs starting on an even and an odd byte
       Bytes fill(phase, 0x41);
       while (fill.size() < length) fill.insert(fill.end(), {0xFF, 0x00});
       fill.resize(length);
       inputs.push_back(fill);
+      for (size_t at = 0; at < std::min<size_t>(length, 64); at += 7) {  // the run broken by one byte
+        Bytes broken = fill;
+        broken[at] = 0x41;
+        inputs.push_back(broken);
+      }
     }
     Bytes mixed(length);
     for (auto& b : mixed) {
@@ -126,40 +139,109 @@ TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
     inputs.push_back(mixed);
     inputs.push_back(Bytes(length, 0xFF));
     inputs.push_back(Bytes(length, 0x00));
-    // The even-phase FF 00 run broken by one other byte, at positions all over its first 64
-    const Bytes run = inputs[inputs.size() - 5];
-    for (size_t at = 0; at < std::min<size_t>(length, 64); at += 7) {
-      Bytes broken = run;
-      broken[at] = 0x41;
-      inputs.push_back(broken);
-    }
+    Bytes endsWithFF(length, 0x41);
+    endsWithFF.back() = 0xFF;
+    inputs.push_back(endsWithFF);
   }
-  // One pair, or one 0xFF with no 0x00 after it, at every offset across the first blocks: the
-  // block steps look one byte past each block for the 0x00 of a 0xFF at its end.
-  for (size_t at = 0; at < 200; ++at) {
-    for (uint8_t after : {0x00, 0xE0}) {
-      Bytes one(200, 0x41);
+  for (size_t at = 0; at < 600; ++at) {
+    for (uint8_t after : {0x00, 0xE0, 0xFF}) {
+      Bytes one(600, 0x41);
       one[at] = 0xFF;
       if (at + 1 < one.size()) one[at + 1] = after;
       inputs.push_back(one);
     }
   }
+  // Pairs across every boundary of 64-, 128- and 256-byte blocks, with spans of every length
+  // between them, and one pair each side of the last block, which overlaps the one before.
+  for (size_t gap : {1u, 2u, 3u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 255u, 256u, 257u}) {
+    Bytes spaced(2048, 0x41);
+    for (size_t at = gap; at + 1 < spaced.size(); at += gap + 2) {
+      spaced[at] = 0xFF;
+      spaced[at + 1] = 0x00;
+    }
+    inputs.push_back(spaced);
+  }
+  for (size_t length : {300u, 700u, 1500u}) {
+    for (size_t back = 2; back < 300; back += 3) {
+      Bytes late(length, 0x41);
+      late[length - back] = 0xFF;
+      late[length - back + 1] = 0x00;
+      inputs.push_back(late);
+    }
+  }
   // Unsynchronised pictures of each density of 0xFF, from none to all: spans between lone 0xFF
-  // bytes, crowds, and fill runs broken at random.
+  // bytes, crowds, and fill runs broken at random; real pictures (JPEG data, every 0xFF followed
+  // by 0x00 before unsynchronisation) too.
   for (uint32_t ffIn256 : {0u, 1u, 8u, 77u, 200u, 256u}) {
-    Bytes picture(5000);
+    Bytes picture(5000), jpeg;
     for (auto& b : picture) {
       const uint32_t r = next();
       b = r < ffIn256 ? 0xFF : static_cast<uint8_t>(next() % 255);
+      jpeg.push_back(b);
+      if (b == 0xFF) jpeg.push_back(0x00);
     }
     inputs.push_back(Unsynchronise(picture));
+    inputs.push_back(Unsynchronise(jpeg));
     inputs.push_back(picture);  // and bytes that were never unsynchronised
   }
-  for (size_t n = 0; n < inputs.size(); ++n) {
-    SCOPED_TRACE(n);
-    Bytes data = inputs[n];
-    data.resize(android::id3::UndoUnsynchronisation(data.data(), data.size()));
-    EXPECT_EQ(data, byteRule(inputs[n]));
+  return inputs;
+}
+
+// Every kernel set gives the plain byte-by-byte rule's bytes, and each search finds the first pair,
+// on every shape.
+TEST(Unsynchronisation, AgreesWithTheByteRuleOnEveryShape) {
+  const auto byteRule = [](const Bytes& in) {
+    Bytes out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == 0x00 && i > 0 && in[i - 1] == 0xFF) continue;
+      out.push_back(in[i]);
+    }
+    return out;
+  };
+  const auto firstPair = [](const Bytes& in) {
+    for (size_t i = 0; i + 1 < in.size(); ++i) {
+      if (in[i] == 0xFF && in[i + 1] == 0x00) return i;
+    }
+    return in.size();
+  };
+  const std::vector<Bytes> inputs = UnsyncShapes();
+  for (const auto& set : KernelSets()) {
+    SCOPED_TRACE(set.first);
+    for (size_t n = 0; n < inputs.size(); ++n) {
+      SCOPED_TRACE(n);
+      // Each input in a buffer of its own size, so that a read or write past it shows under ASan.
+      std::unique_ptr<uint8_t[]> data(new uint8_t[std::max<size_t>(inputs[n].size(), 1)]);
+      std::copy(inputs[n].begin(), inputs[n].end(), data.get());
+      EXPECT_EQ(set.second->findPair(data.get(), inputs[n].size()), firstPair(inputs[n]));
+      const size_t size = android::id3::UndoUnsynchronisation(data.get(), inputs[n].size(), *set.second);
+      EXPECT_EQ(Bytes(data.get(), data.get() + size), byteRule(inputs[n]));
+    }
+  }
+}
+
+// The block copy stops at the first block that holds a pair's 0xFF (its 0x00 possibly the byte
+// after the block) and says where the pair is, copies whole blocks only, and writes nothing past
+// them.
+TEST(Unsynchronisation, BlockCopyStopsAtThePair) {
+  for (const auto& set : KernelSets()) {
+    SCOPED_TRACE(set.first);
+    const size_t block = set.second->block;
+    for (size_t at : {size_t{0}, block - 1, block, 3 * block - 1, 3 * block + 5, size_t{4000}}) {
+      SCOPED_TRACE(at);
+      Bytes in(4 * block + 1, 0x41);
+      if (at + 1 < in.size()) {
+        in[at] = 0xFF;
+        in[at + 1] = 0x00;
+      }
+      Bytes out(in.size(), 0x11);
+      size_t pair = 0;
+      const size_t copied = set.second->copyBlocks(in.data(), in.size(), out.data(), &pair);
+      const bool inside = at + 1 < in.size();
+      EXPECT_EQ(copied, inside ? at / block * block : 4 * block);
+      EXPECT_EQ(pair, inside ? at : in.size());
+      EXPECT_TRUE(std::equal(in.begin(), in.begin() + static_cast<long>(copied), out.begin()));
+      EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(copied), out.end(), [](uint8_t b) { return b == 0x11; }));
+    }
   }
 }
 

@@ -8,8 +8,34 @@
 namespace android {
 namespace id3 {
 
-// Undoes unsynchronisation of data[0, size) in place and returns the new size (never larger).
-// A final 0xFF, with nothing after it, stays. Linear in `size`, reads and writes only data[0, size).
+// The two kernels the undo is built on, a search and a copy over the long spans without a pair
+// (0xFF then 0x00) that picture bytes are; each machine gets the fastest it runs.
+struct UnsyncKernels {
+  // Returns the index of the first 0xFF in p[0, n) followed by 0x00 inside p[0, n), or n when
+  // there is none. Reads only p[0, n).
+  size_t (*findPair)(const uint8_t* p, size_t n);
+  // Copies in[0, k) to out[0, k) and returns k: the whole blocks from the start (a block is
+  // `block` bytes) that hold no pair's 0xFF, as long as more than a block is left. Writes to
+  // *pair the index of the first pair's 0xFF in the block at k when that block stopped the copy,
+  // else n. Reads only in[0, n); writes only out[0, k). out lies before in over the same bytes:
+  // each block is read (with the byte after it) before it is written.
+  size_t (*copyBlocks)(const uint8_t* in, size_t n, uint8_t* out, size_t* pair);
+  size_t block;  // bytes
+};
+
+// The kernels in portable code, built for every machine.
+const UnsyncKernels& PortableUnsyncKernels();
+
+// The fastest kernels this machine runs (SIMD where the processor has it, else the portable ones),
+// chosen once.
+const UnsyncKernels& FastestUnsyncKernels();
+
+// Undoes unsynchronisation of data[0, size) in place with the given kernels and returns the new
+// size (never larger). A final 0xFF, with nothing after it, stays. Linear in `size`, reads and
+// writes only data[0, size).
+size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& kernels);
+
+// The same with the fastest kernels.
 size_t UndoUnsynchronisation(uint8_t* data, size_t size);
 
 }  // namespace id3
