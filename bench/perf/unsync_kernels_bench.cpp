@@ -1,4 +1,4 @@
-// The undo of unsynchronisation alone, per kernel set this machine runs (portable, AVX-512),
+// The undo of unsynchronisation alone, per kernel set (portable),
 // over pictures of each kind the parse benchmarks hold and one of JPEG data (every 0xFF followed by
 // 0x00 before unsynchronisation, as JPEG stores it). Each iteration copies the bytes into place
 // and undoes them there; the copy alone is the first row, to subtract.
@@ -13,7 +13,6 @@
 
 #include "tag_builder.h"
 #include "unsync.h"
-#include "unsync_simd_x86.h"
 
 namespace {
 
@@ -61,11 +60,9 @@ int main(int argc, char** argv) {
   const std::pair<const char*, const android::id3::UnsyncKernels*> kSets[] = {
       {"copy_only", nullptr},
       {"portable", &android::id3::PortableUnsyncKernels()},
-      {"avx512", android::id3::UnsyncKernelsAvx512()},
   };
   for (const auto& picture : kPictures) {
     for (const auto& set : kSets) {
-      if (set.first != std::string("copy_only") && !set.second) continue;  // not on this processor
       benchmark::RegisterBenchmark((std::string(set.first) + "/" + picture.name).c_str(), Undo, &picture.bytes,
                                    set.second);
     }

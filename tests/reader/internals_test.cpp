@@ -17,7 +17,6 @@
 #include "text_decoding.h"
 #include "id3p_unicode/unicode.h"
 #include "unsync.h"
-#include "unsync_simd_x86.h"
 
 namespace id3test {
 namespace {
@@ -101,13 +100,9 @@ TEST(Unsynchronisation, UndoesInPlace) {
   EXPECT_EQ(round, all);
 }
 
-// Every set of kernels this machine runs, the portable one first: each build tests the portable
-// path, and an x86-64 build the AVX-512 one as well where its processor has it.
+// Every set of kernels there is (the portable one alone today), each tested on the same inputs.
 std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> KernelSets() {
-  std::vector<std::pair<const char*, const android::id3::UnsyncKernels*>> sets = {
-      {"portable", &android::id3::PortableUnsyncKernels()}};
-  if (const auto* avx512 = android::id3::UnsyncKernelsAvx512()) sets.push_back({"AVX-512", avx512});
-  return sets;
+  return {{"portable", &android::id3::PortableUnsyncKernels()}};
 }
 
 // Unsynchronised bytes of every shape the undo's steps have edges in: lengths around every block

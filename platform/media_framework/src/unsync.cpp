@@ -2,7 +2,6 @@
 
 #include <cstring>  // memcpy
 
-#include "unsync_simd_x86.h"
 #include "unsync_steps.h"
 
 namespace android {
@@ -123,14 +122,6 @@ const UnsyncKernels& PortableUnsyncKernels() {
   return kKernels;
 }
 
-const UnsyncKernels& FastestUnsyncKernels() {
-  static const UnsyncKernels* const kKernels = [] {
-    const UnsyncKernels* simd = UnsyncKernelsAvx512();
-    return simd ? simd : &PortableUnsyncKernels();
-  }();
-  return *kKernels;
-}
-
 size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& kernels) {
   UnsyncCursor c{data, size};
   bool near = false;  // the last pair was found near where its search began
@@ -190,7 +181,7 @@ size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& ke
 }
 
 size_t UndoUnsynchronisation(uint8_t* data, size_t size) {
-  return UndoUnsynchronisation(data, size, FastestUnsyncKernels());
+  return UndoUnsynchronisation(data, size, PortableUnsyncKernels());
 }
 
 }  // namespace id3

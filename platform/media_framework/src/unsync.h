@@ -23,19 +23,17 @@ struct UnsyncKernels {
   size_t block;  // bytes
 };
 
-// The kernels in portable code, built for every machine.
+// The kernels in portable code, built for every machine. They are the only set: one written for
+// AVX-512BW undid random picture bytes under twice as fast, and JPEG data about 1.2 times, which
+// does not pay for a second path to keep right.
 const UnsyncKernels& PortableUnsyncKernels();
-
-// The fastest kernels this machine runs (SIMD where the processor has it, else the portable ones),
-// chosen once.
-const UnsyncKernels& FastestUnsyncKernels();
 
 // Undoes unsynchronisation of data[0, size) in place with the given kernels and returns the new
 // size (never larger). A final 0xFF, with nothing after it, stays. Linear in `size`, reads and
 // writes only data[0, size).
 size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& kernels);
 
-// The same with the fastest kernels.
+// The same with the portable kernels.
 size_t UndoUnsynchronisation(uint8_t* data, size_t size);
 
 }  // namespace id3
