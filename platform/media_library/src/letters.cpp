@@ -185,6 +185,7 @@ void BuildTables(Tables& t) {
       const char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
       info.latinIndex = static_cast<int8_t>(LatinIndexOf(lower));
       info.vowel = IsLatinVowel(lower);
+      if (lower < 0x80) info.commonness = 1.0f;  // Turkish İ, the capital of i
     }
     t.info[cp] = info;
   }
