@@ -35,8 +35,7 @@ bool IsLatinVowel(char32_t lower) {
   UChar decomposed[8];
   const int32_t n = U_SUCCESS(error) ? unorm2_getDecomposition(nfd, static_cast<UChar32>(lower), decomposed, 8, &error) : 0;
   if (U_FAILURE(error) || n <= 0) return false;
-  const UChar base = decomposed[0];
-  return base == 'a' || base == 'e' || base == 'i' || base == 'o' || base == 'u' || base == 'y';
+  return OneOf(U"aeiouy", decomposed[0]);  // the base letter
 }
 
 // How common a letter of the Cyrillic, Greek, Hebrew, Arabic or Thai script is, 1.0 .. 0.1;
