@@ -143,6 +143,8 @@ const TagCase kPolicyCases[] = {
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
     // İ, whose lower case is ASCII i, is the only byte above 0x7F.
     {"windows-1254 İ alone", {"\xDDki Gece", "\xDDzmir"}, {u8"İki Gece", u8"İzmir"}},
+    // Letter pairs and scores tie (Romanian ţebnem, Turkish şebnem): Turkish, listed first.
+    {"windows-1254 on a tie with windows-1250", {"\xDE" "ebnem Ferah"}, {u8"Şebnem Ferah"}},
     {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
     // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.

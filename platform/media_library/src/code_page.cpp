@@ -25,9 +25,9 @@ constexpr HanLanguage kNoHan = HanLanguage::kTraditional;  // Hanja and stray Ha
 constexpr CodePageInfo kInfo[] = {
     {CodePage::kWindows1252, "windows-1252", "windows-1252", Family::kLatin, false, 0, kNoHan,
      "de fr es pt it ca nl sv da no is en"},
+    {CodePage::kWindows1254, "windows-1254", "windows-1254", Family::kLatin, false, 0, kNoHan, "tr"},
     {CodePage::kWindows1250, "windows-1250", "windows-1250", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
     {CodePage::kIso8859_2, "ISO-8859-2", "ISO-8859-2", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
-    {CodePage::kWindows1254, "windows-1254", "windows-1254", Family::kLatin, false, 0, kNoHan, "tr"},
     {CodePage::kWindows1257, "windows-1257", "windows-1257", Family::kLatin, false, 0, kNoHan, "lt lv et"},
     {CodePage::kWindows1251, "windows-1251", "windows-1251", Family::kCyrillic, false, kWeak, kNoHan, ""},
     {CodePage::kKoi8R, "KOI8-R", "KOI8-R", Family::kCyrillic, false, kWeak, kNoHan, ""},

@@ -11,15 +11,18 @@
 namespace android {
 namespace encoding {
 
-// The candidates, in the order that breaks ties: windows-1252 first; EUC-KR (windows-949, the code
+// The candidates, in the order that breaks ties: windows-1252 first; windows-1254 before the
+// Central European pages, since the letters a tie between them sets apart are Turkish Ş ş Ğ ğ İ ı
+// against Romanian Ţ ţ, Croatian Đ đ and Ý ý, and Turkish legacy tags, which have windows-1254
+// alone, far outnumber Romanian and Croatian ones with those letters; EUC-KR (windows-949, the code
 // page of Korean Windows taggers) before EUC-JP, which no Windows tagger wrote by default, and before
 // Big5: Korean text always decodes as Big5, while Big5 text, two in five of whose characters have a
 // trail byte below 0xA1, mostly fails as EUC-KR or reads as its rare extension syllables.
 enum class CodePage : uint8_t {
   kWindows1252,
+  kWindows1254,
   kWindows1250,
   kIso8859_2,
-  kWindows1254,
   kWindows1257,
   kWindows1251,
   kKoi8R,

@@ -35,8 +35,7 @@ bool IsLatinVowel(char32_t lower) {
   UChar decomposed[8];
   const int32_t n = U_SUCCESS(error) ? unorm2_getDecomposition(nfd, static_cast<UChar32>(lower), decomposed, 8, &error) : 0;
   if (U_FAILURE(error) || n <= 0) return false;
-  const UChar base = decomposed[0];
-  return base == 'a' || base == 'e' || base == 'i' || base == 'o' || base == 'u' || base == 'y';
+  return OneOf(U"aeiouy", decomposed[0]);  // the base letter
 }
 
 // How common a letter of the Cyrillic, Greek, Hebrew, Arabic or Thai script is, 1.0 .. 0.1;
@@ -185,6 +184,7 @@ void BuildTables(Tables& t) {
       const char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
       info.latinIndex = static_cast<int8_t>(LatinIndexOf(lower));
       info.vowel = IsLatinVowel(lower);
+      if (lower < 0x80) info.commonness = 1.0f;  // Turkish İ, the capital of i
     }
     t.info[cp] = info;
   }

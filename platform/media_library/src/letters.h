@@ -44,7 +44,8 @@ struct CharInfo {
   Case letterCase;
   bool vowel;          // Latin, Cyrillic and Greek vowels
   int8_t latinIndex;   // index of a non-ASCII Latin letter (either case), or -1
-  float commonness;    // Cyrillic, Greek, Hebrew, Arabic letters: 1.0 frequent .. 0.05 rare
+  float commonness;    // Cyrillic, Greek, Hebrew, Arabic letters: 1.0 frequent .. 0.05 rare;
+                       // 1.0 for a Latin letter whose lower case is ASCII (İ), 0 for other Latin ones
 };
 
 // Builds the tables behind the functions below; must run (once is enough, any thread) first.

@@ -97,7 +97,7 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
                     const CharInfo& info) {
   switch (info.script) {
     case Script::kLatin:
-      return LatinCommonness(info.latinIndex, latinLanguages);
+      return info.commonness > 0.0f ? info.commonness : LatinCommonness(info.latinIndex, latinLanguages);
     case Script::kHan: {
       int frequency = HanFrequency(c.cp, hanLanguage);
       // GBK's extension rows hold the forms GB2312 lacks: traditional and Japanese ones.

@@ -4,7 +4,7 @@
 // What it does with a run of values (detectAndConvert):
 //  - ASCII and well-formed UTF-8 values stay as they are; a run of nothing else is not judged at all.
 //  - The other values are legacy text of one code page, chosen for all of them together among
-//    windows-1252, -1250, -1254, -1257, ISO-8859-2, windows-1251, KOI8-R, KOI8-U, windows-1253,
+//    windows-1252, -1254, -1250, ISO-8859-2, windows-1257, windows-1251, KOI8-R, KOI8-U, windows-1253,
 //    ISO-8859-7, windows-1255, -1256, -874, GB18030 (GBK), EUC-KR, Big5, Shift_JIS and EUC-JP:
 //    a page that cannot decode every value is out; each other page's reading is scored for how
 //    plausible it is as text of that page's languages; the best wins, ties going to the page listed
