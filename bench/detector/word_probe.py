@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Writes probe corpora of short Latin tags made of dictionary words, for detector_accuracy.
+
+For each Latin-script language of the letter-pair statistics, it takes words with a letter above
+ASCII from the same Debian word list latin_letter_pairs.py reads and writes one corpus per kind of
+tag, one value per tag, "LANG@PAGE" for each code page the language's taggers wrote in:
+
+  word      one word as the list has it
+  two       two words
+  capital   one word with its first letter in upper case
+  letter    one word holding a given non-ASCII letter, the letters of the language taken in turn,
+            so that its rare letters (Croatian đ) weigh as much as its common ones
+  initial   a capitalised word starting with a given non-ASCII letter, taken in turn likewise
+
+Where the generator thins a list (every n-th word, n > 1), the probe takes the words it leaves out:
+words the statistics were not built from. Where it reads the whole list (n = 1), the probe's words
+are among those the statistics were built from: its figures are then an upper bound.
+
+Usage: word_probe.py OUTPUT-DIR [--per N]
+  then for each kind: detector_accuracy OUTPUT-DIR/KIND --no-timing  (rows "PAGE LANG")
+"""
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../platform/media_library/generate"))
+import latin_letter_pairs as lp  # noqa: E402
+
+PAGES = {"pl cs sk hu hr sl ro": ["windows-1250", "ISO-8859-2"], "tr": ["windows-1254"],
+         "lt lv et": ["windows-1257"], "de fr es pt it ca nl sv da no is": ["windows-1252"]}
+CODECS = {"windows-1250": "cp1250", "ISO-8859-2": "iso8859_2", "windows-1254": "cp1254",
+          "windows-1257": "cp1257", "windows-1252": "cp1252"}
+
+
+def unseen_words(language, path, encoding):
+    """The list's words with a non-ASCII letter, in their own case; unseen by the statistics if the
+    generator thins the list. Returns (words, unseen)."""
+    hunspell = encoding is None
+    with open(path, "rb") as f:
+        raw = f.read().decode(lp.aff_encoding(path) if hunspell else encoding, errors="replace")
+    lines = raw.splitlines()[1:] if hunspell else raw.splitlines()
+    step = -(-len(lines) // lp.MAX_WORDS)
+    picked = [line for i, line in enumerate(lines) if step == 1 or i % step != 0]
+    out = []
+    for line in picked:
+        word = line.split("/", 1)[0].strip() if hunspell else line.strip()
+        for a, b in lp.FOLD.get(language, {}).items():
+            word = word.replace(a, b).replace(a.upper(), b.upper())
+        if word.isalpha() and any(ch > "\x7f" for ch in word) and len(word) >= 2:
+            out.append(word)
+    return out, step > 1
+
+
+def capital(word, language):
+    if language == "tr" and word[0] == "i":
+        return "İ" + word[1:]
+    return word[0].upper() + word[1:]
+
+
+def main():
+    args = sys.argv[1:]
+    per = 200
+    if "--per" in args:
+        per = int(args[args.index("--per") + 1])
+        del args[args.index("--per"):args.index("--per") + 2]
+    if len(args) != 1:
+        sys.exit(__doc__)
+    out = args[0]
+    kinds = {"word": [], "two": [], "capital": [], "letter": [], "initial": []}
+    for language, path, encoding in lp.WORD_LISTS:
+        pages = next((p for langs, p in PAGES.items() if language in langs.split()), None)
+        if pages is None:
+            continue
+        words, unseen = unseen_words(language, path, encoding)
+        print(f"{language}: {len(words)} words, {'unseen by' if unseen else 'the same as'} the statistics",
+              file=sys.stderr)
+        rng = random.Random(language)
+        for page in pages:
+            def fits(text):
+                try:
+                    return any(b >= 0x80 for b in text.encode(CODECS[page]))
+                except UnicodeEncodeError:
+                    return False
+            usable = [w for w in words if fits(w)]
+            lower = [w for w in usable if w[0].islower()]
+            by_letter, by_initial = {}, {}
+            for w in lower:
+                for ch in set(w):
+                    if ch > "\x7f" and fits(ch):
+                        by_letter.setdefault(ch, []).append(w)
+                if w[0] > "\x7f" and fits(capital(w, language)[0]):
+                    by_initial.setdefault(w[0], []).append(w)
+            letters, initials = sorted(by_letter), sorted(by_initial)
+            for kind, make in (("word", lambda: rng.choice(usable)),
+                               ("two", lambda: rng.choice(usable) + " " + rng.choice(usable)),
+                               ("capital", lambda: capital(rng.choice(lower), language)),
+                               ("letter", lambda: rng.choice(by_letter[letters[i % len(letters)]])),
+                               ("initial", lambda: capital(rng.choice(by_initial[initials[i % len(initials)]]),
+                                                           language))):
+                for i in range(per if kind != "initial" or initials else 0):
+                    kinds[kind].append(f"{language}@{page}\t{make()}")
+    for kind, lines in kinds.items():
+        os.makedirs(os.path.join(out, kind), exist_ok=True)
+        with open(os.path.join(out, kind, "corpus_dev.tsv"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        open(os.path.join(out, kind, "corpus_heldout.tsv"), "w").close()
+
+
+if __name__ == "__main__":
+    main()
