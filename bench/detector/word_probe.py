@@ -16,11 +16,16 @@ Where the generator thins a list (every n-th word, n > 1), the probe takes the w
 words the statistics were not built from. Where it reads the whole list (n = 1), the probe's words
 are among those the statistics were built from: its figures are then an upper bound.
 
-Usage: word_probe.py OUTPUT-DIR [--per N]
-  then for each kind: detector_accuracy OUTPUT-DIR/KIND --no-timing  (rows "PAGE LANG")
+Usage: word_probe.py OUTPUT-DIR [--per N] [--run BENCHMARK]
+  --per N          tags per language, page and kind (200)
+  --run BENCHMARK  then runs BENCHMARK (detector_accuracy or detector_accuracy_gate) on each kind
+                   with --no-timing and prints one table: per row "PAGE LANG", the share read right
+                   per kind, and the Western samples read otherwise
 """
 import os
 import random
+import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../platform/media_library/generate"))
@@ -57,12 +62,37 @@ def capital(word, language):
     return word[0].upper() + word[1:]
 
 
+def option(args, name, default):
+    if name not in args:
+        return default
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
+def run(benchmark, out, kinds):
+    rows = {}
+    for kind in kinds:
+        text = subprocess.run([benchmark, os.path.join(out, kind), "--no-timing"], capture_output=True,
+                              text=True).stdout
+        text = text.split("HELD-OUT PART")[0]  # the probe has no held-out part: nothing to print there
+        for line in text.splitlines():
+            m = re.match(r"  ((?:windows|ISO)-\S+ [a-z]+)\s+\d+\s+(\S+)%", line)
+            if m:
+                rows.setdefault(m.group(1), {})[kind] = m.group(2)
+            m = re.match(r"  Western .*: (\d+) of (\d+)", line)
+            if m:
+                rows.setdefault("Western read otherwise", {})[kind] = f"{m.group(1)}/{m.group(2)}"
+    print(f"{'':24}" + "".join(f"{k:>9}" for k in kinds))
+    for row in sorted(rows, key=lambda r: (r.startswith("Western"), r)):
+        print(f"{row:24}" + "".join(f"{rows[row].get(k, '-'):>9}" for k in kinds))
+
+
 def main():
     args = sys.argv[1:]
-    per = 200
-    if "--per" in args:
-        per = int(args[args.index("--per") + 1])
-        del args[args.index("--per"):args.index("--per") + 2]
+    per = int(option(args, "--per", "200"))
+    benchmark = option(args, "--run", None)
     if len(args) != 1:
         sys.exit(__doc__)
     out = args[0]
@@ -104,6 +134,8 @@ def main():
         with open(os.path.join(out, kind, "corpus_dev.tsv"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
         open(os.path.join(out, kind, "corpus_heldout.tsv"), "w").close()
+    if benchmark:
+        run(benchmark, out, list(kinds))
 
 
 if __name__ == "__main__":
