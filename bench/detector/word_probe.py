@@ -28,6 +28,7 @@ import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # the generator is imported from the source tree: leave no cache there
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../platform/media_library/generate"))
 import latin_letter_pairs as lp  # noqa: E402
 
