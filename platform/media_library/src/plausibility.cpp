@@ -291,9 +291,10 @@ class Scorer : private WordState {
       if (mAccentedInWord > 0 && mLettersInWord >= 2 && !mWordHasVowel) charge("kLatinNoVowel", kLatinNoVowel);
       if (mLettersInWord >= 2 && IsHebrewFinal(mLastLetter)) charge("kHebrewFinalAtEnd", kHebrewFinalAtEnd);
       if (mLettersInWord >= 2 && HasHebrewFinalForm(mLastLetter)) charge("kHebrewMissingFinal", kHebrewMissingFinal);
-      const bool greekEnding = Classify(mLastLetter).vowel || OneOf(U"ςΣνΝ", mLastLetter);
-      const bool greek = mPrevScript == Script::kGreek;
-      if (mLettersInWord >= 2 && greek && !greekEnding) charge("kGreekConsonantEnd", kGreekConsonantEnd);
+      const bool greek = mLettersInWord >= 2 && mPrevScript == Script::kGreek;
+      if (greek && !Classify(mLastLetter).vowel && !OneOf(U"ςΣνΝ", mLastLetter)) {
+        charge("kGreekConsonantEnd", kGreekConsonantEnd);
+      }
       if (mVowelScriptLetters >= 2 && !mWordHasVowel) charge("kNoVowel", kNoVowel);
       // Thai spells most syllables with a vowel sign: about one letter in three is one.
       if (mThaiLetters > 3 + 3 * mThaiVowels) {
