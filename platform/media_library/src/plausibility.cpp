@@ -99,11 +99,12 @@ float NativeQuality(Family family, HanLanguage hanLanguage, LanguageMask latinLa
     case Script::kLatin:
       return info.commonness > 0.0f ? info.commonness : LatinCommonness(info.latinIndex, latinLanguages);
     case Script::kHan: {
-      int frequency = HanFrequency(c.cp, hanLanguage);
       // GBK's extension rows hold the forms GB2312 lacks: traditional and Japanese ones.
-      if (family == Family::kChinese && c.tier == Tier::kOther && hanLanguage == HanLanguage::kSimplified) {
-        frequency = std::max(HanFrequency(c.cp, HanLanguage::kTraditional), HanFrequency(c.cp, HanLanguage::kJapanese));
-      }
+      const bool gbkExtension =
+          family == Family::kChinese && c.tier == Tier::kOther && hanLanguage == HanLanguage::kSimplified;
+      const int frequency = gbkExtension ? std::max(HanFrequency(c.cp, HanLanguage::kTraditional),
+                                                    HanFrequency(c.cp, HanLanguage::kJapanese))
+                                         : HanFrequency(c.cp, hanLanguage);
       if (family == Family::kKorean) return frequency == 2 ? 0.3f : 0.0f;  // Hanja: rare in Korean tags
       if (frequency == 2) return 1.0f;
       if (frequency == 1) return 0.6f;
