@@ -362,7 +362,7 @@ void AsciiWords::add(const uint8_t* data, size_t size) {
 }
 
 int AsciiWords::fit(LanguageMask languages) const {
-  const LanguageMask english = LatinLanguages("en");
+  static const LanguageMask english = LatinLanguages("en");
   int best = std::numeric_limits<int>::min();
   int bestOfLanguages = best;
   for (int l = 0; l < kLatinLanguageCount; ++l) {
