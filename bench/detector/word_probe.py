@@ -41,15 +41,9 @@ CODECS = {"windows-1250": "cp1250", "ISO-8859-2": "iso8859_2", "windows-1254": "
 def unseen_words(language, path, encoding):
     """The list's words with a non-ASCII letter, in their own case; unseen by the statistics if the
     generator thins the list. Returns (words, unseen)."""
-    hunspell = encoding is None
-    with open(path, "rb") as f:
-        raw = f.read().decode(lp.aff_encoding(path) if hunspell else encoding, errors="replace")
-    lines = raw.splitlines()[1:] if hunspell else raw.splitlines()
-    step = -(-len(lines) // lp.MAX_WORDS)
-    picked = [line for i, line in enumerate(lines) if step == 1 or i % step != 0]
+    listed, step = lp.list_words(path, encoding)
     out = []
-    for line in picked:
-        word = line.split("/", 1)[0].strip() if hunspell else line.strip()
+    for word in (w for i, w in enumerate(listed) if step == 1 or i % step != 0):
         for a, b in lp.FOLD.get(language, {}).items():
             word = word.replace(a, b).replace(a.upper(), b.upper())
         if word.isalpha() and any(ch > "\x7f" for ch in word) and len(word) >= 2:

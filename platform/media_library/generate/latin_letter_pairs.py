@@ -100,16 +100,22 @@ def aff_encoding(dic_path):
     return "utf-8"
 
 
-def words(language, path, encoding, allowed):
+def list_words(path, encoding):
+    """The words of a list as written, one a line (a Hunspell .dic when `encoding` is None: its count
+    line and affix flags left out), and the step that thins the list to at most MAX_WORDS."""
     hunspell = encoding is None
     with open(path, "rb") as f:
         raw = f.read().decode(aff_encoding(path) if hunspell else encoding, errors="replace")
     lines = raw.splitlines()[1:] if hunspell else raw.splitlines()
-    step = -(-len(lines) // MAX_WORDS)
+    listed = [line.split("/", 1)[0].strip() if hunspell else line.strip() for line in lines]
+    return listed, -(-len(listed) // MAX_WORDS)
+
+
+def words(language, path, encoding, allowed):
+    listed, step = list_words(path, encoding)
     fold = FOLD.get(language, {})
     out = []
-    for line in lines[::step]:
-        word = line.split("/", 1)[0].strip() if hunspell else line.strip()
+    for word in listed[::step]:
         if language == "tr":
             word = word.replace("İ", "i").replace("I", "ı")
         word = word.lower()
