@@ -85,11 +85,11 @@ void CharacterEncodingDetector::detectAndConvert() {
   for (size_t i = first; i < mCount; ++i) {
     const Pair& p = pair(i);
     const auto* data = reinterpret_cast<const uint8_t*>(p.value);
-    const bool wellFormed = IsWellFormedUtf8(data, p.size);
-    if (wellFormed && Utf8SkipAscii(data, p.size, 0) == p.size) {  // ASCII
+    if (Utf8SkipAscii(data, p.size, 0) == p.size) {  // ASCII, which is well-formed UTF-8 too
       ascii[asciiCount++] = encoding::ByteView{data, p.size};
       continue;
     }
+    const bool wellFormed = IsWellFormedUtf8(data, p.size);
     const size_t slot = wellFormed ? --utf8 : legacy++;
     views[slot] = encoding::ByteView{data, p.size};
     valuePairs[slot] = i;
