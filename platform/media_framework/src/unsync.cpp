@@ -84,8 +84,6 @@ inline size_t FindPairByBytes(const uint8_t* p, size_t n) {
 // taken alone; a nearer one starts the word steps, which crowds of 0xFF go through faster than a
 // search per pair.
 constexpr size_t kLonePairDistance = 32;
-// After a pair this near, the next search starts with one portable block before the wide kernels.
-constexpr size_t kNearPairDistance = 256;
 
 size_t FindPairPortable(const uint8_t* p, size_t n) {
   if (n <= kBlock) return FindPairByBytes(p, n);
@@ -124,35 +122,25 @@ const UnsyncKernels& PortableUnsyncKernels() {
 
 size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& kernels) {
   UnsyncCursor c{data, size};
-  bool near = false;  // the last pair was found near where its search began
   for (;;) {
     // Up to the next 0xFF followed by 0x00 nothing is removed: in picture bytes, hundreds of bytes
     // or more. Whole blocks are copied while they hold no pair (until a byte is removed, there is
-    // nothing to copy), then the rest of the span is found and moved. After crowded pairs the
-    // next is most often near: one portable block answers that before the wide kernels are
-    // called. The cursor follows no 0xFF here: it starts at the beginning, after a dropped 0x00,
-    // or after a word without 0xFF.
+    // nothing to copy), then the rest of the span is found and moved. The cursor follows no 0xFF
+    // here: it starts at the beginning, after a dropped 0x00, or after a word without 0xFF.
     const size_t start = c.in;
-    size_t pair;
-    Lane bytes[kLanesPerBlock];
-    if (near && c.left() > kBlock && LoadBlock(data + c.in, bytes)) {
-      pair = c.in + FirstPairInBlock(data + c.in);
-    } else {
-      pair = size;
-      if (c.out != c.in) {
-        size_t found;
-        const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out, &found);
-        pair = c.in + found;
-        c.in += copied;
-        c.out += copied;
-      }
-      if (pair == size) pair = c.in + kernels.findPair(data + c.in, c.left());
+    size_t pair = size;
+    if (c.out != c.in) {
+      size_t found;
+      const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out, &found);
+      pair = c.in + found;
+      c.in += copied;
+      c.out += copied;
     }
+    if (pair == size) pair = c.in + kernels.findPair(data + c.in, c.left());
     if (pair == size) {
       c.keepTo(pair);
       break;
     }
-    near = pair - start < kNearPairDistance;
     if (pair - start >= kLonePairDistance) {
       c.keepTo(pair);
       c.data[c.out++] = 0xFF;
