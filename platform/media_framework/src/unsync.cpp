@@ -20,13 +20,13 @@ inline void LoadLane(const uint8_t* p, Lane* lane) { std::memcpy(lane, p, sizeof
 constexpr size_t kLanesPerBlock = 4;
 constexpr size_t kBlock = kLanesPerBlock * sizeof(Lane);
 
-// Byte k of *pairs is 0xFF when p[k] is 0xFF and p[k + 1] is 0x00 (x & ~next is 0xFF for that pair
-// alone), below 0xFF elsewhere. Reads p[0, 17).
-inline void PairLane(const uint8_t* p, Lane* pairs) {
-  Lane bytes, next;
-  LoadLane(p, &bytes);
+// Loads p[0, 16) into *bytes. Byte k of *pairs is 0xFF when p[k] is 0xFF and p[k + 1] is 0x00
+// (x & ~next is 0xFF for that pair alone), below 0xFF elsewhere. Reads p[0, 17).
+inline void PairLane(const uint8_t* p, Lane* bytes, Lane* pairs) {
+  Lane next;
+  LoadLane(p, bytes);
   LoadLane(p + 1, &next);
-  *pairs = bytes & ~next;
+  *pairs = *bytes & ~next;
 }
 
 // The two halves of a lane of comparison results (0xFF or 0x00 per byte), as they lie in memory.
@@ -47,10 +47,8 @@ inline size_t FirstFlaggedByte(uint64_t flags) {
 inline bool LoadBlock(const uint8_t* p, Lane bytes[kLanesPerBlock]) {
   Lane worst = {};
   for (size_t k = 0; k < kLanesPerBlock; ++k) {
-    Lane next;
-    LoadLane(p + k * sizeof(Lane), &bytes[k]);
-    LoadLane(p + k * sizeof(Lane) + 1, &next);
-    const Lane pairs = bytes[k] & ~next;
+    Lane pairs;
+    PairLane(p + k * sizeof(Lane), &bytes[k], &pairs);
     worst = worst > pairs ? worst : pairs;
   }
   const Lane found = reinterpret_cast<Lane>(worst == 0xFF);
@@ -62,8 +60,8 @@ inline bool LoadBlock(const uint8_t* p, Lane bytes[kLanesPerBlock]) {
 // The index of the first pair's 0xFF in a block that holds one.
 inline size_t FirstPairInBlock(const uint8_t* p) {
   for (size_t k = 0; k < kLanesPerBlock; ++k) {
-    Lane pairs;
-    PairLane(p + k * sizeof(Lane), &pairs);
+    Lane bytes, pairs;
+    PairLane(p + k * sizeof(Lane), &bytes, &pairs);
     const Lane found = reinterpret_cast<Lane>(pairs == 0xFF);
     uint64_t halves[2];
     Halves(&found, halves);
