@@ -20,13 +20,13 @@ inline void LoadLane(const uint8_t* p, Lane* lane) { std::memcpy(lane, p, sizeof
 constexpr size_t kLanesPerBlock = 4;
 constexpr size_t kBlock = kLanesPerBlock * sizeof(Lane);
 
-// Byte k of *pairs is 0xFF when p[k] is 0xFF and p[k + 1] is 0x00 (x & ~next is 0xFF for that pair
-// alone), below 0xFF elsewhere. Reads p[0, 17).
-inline void PairLane(const uint8_t* p, Lane* pairs) {
-  Lane bytes, next;
-  LoadLane(p, &bytes);
+// Loads p[0, 16) into *bytes. Byte k of *pairs is 0xFF when p[k] is 0xFF and p[k + 1] is 0x00
+// (x & ~next is 0xFF for that pair alone), below 0xFF elsewhere. Reads p[0, 17).
+inline void PairLane(const uint8_t* p, Lane* bytes, Lane* pairs) {
+  Lane next;
+  LoadLane(p, bytes);
   LoadLane(p + 1, &next);
-  *pairs = bytes & ~next;
+  *pairs = *bytes & ~next;
 }
 
 // The two halves of a lane of comparison results (0xFF or 0x00 per byte), as they lie in memory.
@@ -47,10 +47,8 @@ inline size_t FirstFlaggedByte(uint64_t flags) {
 inline bool LoadBlock(const uint8_t* p, Lane bytes[kLanesPerBlock]) {
   Lane worst = {};
   for (size_t k = 0; k < kLanesPerBlock; ++k) {
-    Lane next;
-    LoadLane(p + k * sizeof(Lane), &bytes[k]);
-    LoadLane(p + k * sizeof(Lane) + 1, &next);
-    const Lane pairs = bytes[k] & ~next;
+    Lane pairs;
+    PairLane(p + k * sizeof(Lane), &bytes[k], &pairs);
     worst = worst > pairs ? worst : pairs;
   }
   const Lane found = reinterpret_cast<Lane>(worst == 0xFF);
@@ -62,8 +60,8 @@ inline bool LoadBlock(const uint8_t* p, Lane bytes[kLanesPerBlock]) {
 // The index of the first pair's 0xFF in a block that holds one.
 inline size_t FirstPairInBlock(const uint8_t* p) {
   for (size_t k = 0; k < kLanesPerBlock; ++k) {
-    Lane pairs;
-    PairLane(p + k * sizeof(Lane), &pairs);
+    Lane bytes, pairs;
+    PairLane(p + k * sizeof(Lane), &bytes, &pairs);
     const Lane found = reinterpret_cast<Lane>(pairs == 0xFF);
     uint64_t halves[2];
     Halves(&found, halves);
@@ -84,8 +82,6 @@ inline size_t FindPairByBytes(const uint8_t* p, size_t n) {
 // taken alone; a nearer one starts the word steps, which crowds of 0xFF go through faster than a
 // search per pair.
 constexpr size_t kLonePairDistance = 32;
-// After a pair this near, the next search starts with one portable block before the wide kernels.
-constexpr size_t kNearPairDistance = 256;
 
 size_t FindPairPortable(const uint8_t* p, size_t n) {
   if (n <= kBlock) return FindPairByBytes(p, n);
@@ -124,35 +120,25 @@ const UnsyncKernels& PortableUnsyncKernels() {
 
 size_t UndoUnsynchronisation(uint8_t* data, size_t size, const UnsyncKernels& kernels) {
   UnsyncCursor c{data, size};
-  bool near = false;  // the last pair was found near where its search began
   for (;;) {
     // Up to the next 0xFF followed by 0x00 nothing is removed: in picture bytes, hundreds of bytes
     // or more. Whole blocks are copied while they hold no pair (until a byte is removed, there is
-    // nothing to copy), then the rest of the span is found and moved. After crowded pairs the
-    // next is most often near: one portable block answers that before the wide kernels are
-    // called. The cursor follows no 0xFF here: it starts at the beginning, after a dropped 0x00,
-    // or after a word without 0xFF.
+    // nothing to copy), then the rest of the span is found and moved. The cursor follows no 0xFF
+    // here: it starts at the beginning, after a dropped 0x00, or after a word without 0xFF.
     const size_t start = c.in;
-    size_t pair;
-    Lane bytes[kLanesPerBlock];
-    if (near && c.left() > kBlock && LoadBlock(data + c.in, bytes)) {
-      pair = c.in + FirstPairInBlock(data + c.in);
-    } else {
-      pair = size;
-      if (c.out != c.in) {
-        size_t found;
-        const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out, &found);
-        pair = c.in + found;
-        c.in += copied;
-        c.out += copied;
-      }
-      if (pair == size) pair = c.in + kernels.findPair(data + c.in, c.left());
+    size_t pair = size;
+    if (c.out != c.in) {
+      size_t found;
+      const size_t copied = kernels.copyBlocks(data + c.in, c.left(), data + c.out, &found);
+      pair = c.in + found;
+      c.in += copied;
+      c.out += copied;
     }
+    if (pair == size) pair = c.in + kernels.findPair(data + c.in, c.left());
     if (pair == size) {
       c.keepTo(pair);
       break;
     }
-    near = pair - start < kNearPairDistance;
     if (pair - start >= kLonePairDistance) {
       c.keepTo(pair);
       c.data[c.out++] = 0xFF;

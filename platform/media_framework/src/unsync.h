@@ -9,7 +9,7 @@ namespace android {
 namespace id3 {
 
 // The two kernels the undo is built on, a search and a copy over the long spans without a pair
-// (0xFF then 0x00) that picture bytes are; each machine gets the fastest it runs.
+// (0xFF then 0x00) that picture bytes are.
 struct UnsyncKernels {
   // Returns the index of the first 0xFF in p[0, n) followed by 0x00 inside p[0, n), or n when
   // there is none. Reads only p[0, n).
