@@ -4,6 +4,22 @@ generators beside this file."""
 import sys
 
 
+def output_args(usage):
+    """The generator's command line, OUTPUT with an optional --check: (OUTPUT, check). Exits with
+    `usage` on any other."""
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    if len(args) != 1:
+        sys.exit(usage)
+    return args[0], check
+
+
+def write_lines(path, lines, check):
+    """write_or_check for the text of `lines`, each ended by a newline."""
+    write_or_check(path, "\n".join(lines) + "\n", check)
+
+
 def write_or_check(path, text, check):
     if check:
         try:

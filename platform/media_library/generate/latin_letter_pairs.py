@@ -46,10 +46,9 @@ Sources (Debian packages; only counts derived from them are written, never the w
 """
 import math
 import re
-import sys
 from collections import Counter
 
-from generated_file import write_or_check
+from generated_file import output_args, write_lines
 
 # (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
 WORD_LISTS = [
@@ -127,11 +126,7 @@ def words(language, path, encoding, allowed):
 
 
 def main():
-    args = sys.argv[1:]
-    check = "--check" in args
-    args = [a for a in args if a != "--check"]
-    if len(args) != 1:
-        sys.exit(__doc__)
+    output, check = output_args(__doc__)
     carried = page_letters()
     # Words of ASCII letters and letters the candidates carry: others are not tag text of these pages.
     allowed = re.compile("[a-z" + "".join(sorted(carried)) + "]+")
@@ -220,10 +215,7 @@ def main():
             out.append("        {" + ",".join(vals) + "},")
         out.append("    },")
     out.append("};")
-    text = "\n".join(out) + "\n"
-
-    path = args[0]
-    write_or_check(path, text, check)
+    write_lines(output, out, check)
 
 
 if __name__ == "__main__":

@@ -21,11 +21,10 @@ Sources (Debian packages; only counts derived from them are written, never the w
   th  hunspell-th  /usr/share/hunspell/th_TH.dic  LGPL-3+ or GPL-3+
 """
 import re
-import sys
 import unicodedata
 from collections import Counter
 
-from generated_file import write_or_check
+from generated_file import output_args, write_lines
 
 DIR = "/usr/share/hunspell"
 SCRIPTS = [
@@ -74,11 +73,7 @@ def forms_of(ch):
 
 
 def main():
-    args = sys.argv[1:]
-    check = "--check" in args
-    args = [a for a in args if a != "--check"]
-    if len(args) != 1:
-        sys.exit(__doc__)
+    output, check = output_args(__doc__)
     letters = {}
     for _, names, ranges in SCRIPTS:
         best = {}
@@ -104,9 +99,7 @@ def main():
     for i in range(0, len(row), 8):
         out.append("    " + ", ".join(row[i:i + 8]) + ",")
     out.append("};")
-    text = "\n".join(out) + "\n"
-    path = args[0]
-    write_or_check(path, text, check)
+    write_lines(output, out, check)
 
 
 if __name__ == "__main__":
