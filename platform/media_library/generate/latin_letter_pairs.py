@@ -48,6 +48,7 @@ import math
 import re
 from collections import Counter
 
+import word_lists
 from generated_file import output_args, write_lines
 
 # (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
@@ -90,24 +91,10 @@ def page_letters():
     return letters
 
 
-def aff_encoding(dic_path):
-    with open(dic_path[:-4] + ".aff", "rb") as aff:
-        for line in aff:
-            m = re.match(rb"SET\s+(\S+)", line)
-            if m:
-                return m.group(1).decode().lower().replace("iso8859", "iso8859_").replace("__", "_")
-    return "utf-8"
-
-
 def list_words(path, encoding):
-    """The words of a list as written, one a line (a Hunspell .dic when `encoding` is None: its count
-    line and affix flags left out), and the step that thins the list to at most MAX_WORDS."""
-    hunspell = encoding is None
-    with open(path, "rb") as f:
-        raw = f.read().decode(aff_encoding(path) if hunspell else encoding, errors="replace")
-    lines = raw.splitlines()[1:] if hunspell else raw.splitlines()
-    listed = [line.split("/", 1)[0].strip() if hunspell else line.strip() for line in lines]
-    return listed, -(-len(listed) // MAX_WORDS)
+    """The words of a list as written (see word_lists.list_words), thinned to at most MAX_WORDS by
+    the step returned beside them."""
+    return word_lists.list_words(path, encoding, MAX_WORDS)
 
 
 def words(language, path, encoding, allowed):

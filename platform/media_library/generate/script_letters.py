@@ -20,11 +20,11 @@ Sources (Debian packages; only counts derived from them are written, never the w
   ar  hunspell-ar  /usr/share/hunspell/ar.dic     GPL-2, LGPL-2.1 or MPL-1.1 (Ayaspell)
   th  hunspell-th  /usr/share/hunspell/th_TH.dic  LGPL-3+ or GPL-3+
 """
-import re
 import unicodedata
 from collections import Counter
 
 from generated_file import output_args, write_lines
+from word_lists import list_words
 
 DIR = "/usr/share/hunspell"
 SCRIPTS = [
@@ -38,22 +38,11 @@ MAX_WORDS = 100000  # a longer list is thinned to every n-th word
 BANDS = [(0.04, 10), (0.015, 8), (0.004, 4), (0.0005, 2)]
 
 
-def encoding_of(name):
-    with open(f"{DIR}/{name}.aff", "rb") as aff:
-        for line in aff:
-            m = re.match(rb"SET\s+(\S+)", line)
-            if m:
-                return m.group(1).decode().lower().replace("iso8859", "iso8859_").replace("__", "_")
-    return "utf-8"
-
-
 def shares(name, ranges):
-    with open(f"{DIR}/{name}.dic", "rb") as f:
-        text = f.read().decode(encoding_of(name), errors="replace")
-    lines = text.splitlines()[1:]
+    listed, step = list_words(f"{DIR}/{name}.dic", None, MAX_WORDS)
     counts = Counter()
-    for line in lines[::-(-len(lines) // MAX_WORDS)]:
-        word = unicodedata.normalize("NFC", line.split("/", 1)[0].strip()).lower()
+    for word in listed[::step]:
+        word = unicodedata.normalize("NFC", word).lower()
         counts.update(ch for ch in word if any(lo <= ord(ch) <= hi for lo, hi in ranges))
     total = sum(counts.values())
     return {ch: n / total for ch, n in counts.items()}
