@@ -32,7 +32,7 @@
 #include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "letters.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "icu_usage.h"
 #include "letters.h"
 #include "plausibility.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace {
 

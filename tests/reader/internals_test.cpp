@@ -15,8 +15,8 @@
 #include "tag_builder.h"
 #include "tag_header.h"
 #include "text_decoding.h"
-#include "id3p_unicode/unicode.h"
 #include "unsync.h"
+#include "utf8/utf8.h"
 
 namespace id3test {
 namespace {
@@ -261,13 +261,13 @@ TEST(TextDecoding, NeverWritesPastTheRoom) {
     const ByteReader text(c.text.data(), c.text.size());
     const size_t room = android::id3::MaxDecodedSize(c.encoding, c.text.size());
     std::string full(room, '\0');
-    android::id3::ByteWriter whole(&full[0], room);
+    android::ByteWriter whole(&full[0], room);
     ASSERT_TRUE(android::id3::DecodeText(c.encoding, text, &whole));
     full.resize(whole.size());
     for (size_t capacity = 0; capacity < full.size(); ++capacity) {
       SCOPED_TRACE(capacity);
       std::string buffer(capacity + 8, kCanary);
-      android::id3::ByteWriter writer(&buffer[0], capacity);
+      android::ByteWriter writer(&buffer[0], capacity);
       EXPECT_FALSE(android::id3::DecodeText(c.encoding, text, &writer));
       EXPECT_LE(writer.size(), capacity);
       EXPECT_EQ(buffer.substr(capacity), std::string(8, kCanary));
@@ -279,7 +279,7 @@ TEST(TextDecoding, NeverWritesPastTheRoom) {
   }
   // An unknown encoding writes nothing.
   char none[4];
-  android::id3::ByteWriter writer(none, sizeof none);
+  android::ByteWriter writer(none, sizeof none);
   const uint8_t bytes[] = {'a', 'b'};
   EXPECT_FALSE(android::id3::DecodeText(4, ByteReader(bytes, sizeof bytes), &writer));
   EXPECT_EQ(writer.size(), 0u);

@@ -5,7 +5,7 @@
 #include "byte_reader.h"
 #include "genre.h"
 #include "text_decoding.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace android {
 namespace id3 {

@@ -1,6 +1,6 @@
 #include "text_decoding.h"
 
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace android {
 namespace id3 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "byte_reader.h"
-#include "byte_writer.h"
+#include "utf8/byte_writer.h"
 
 namespace android {
 namespace id3 {

@@ -9,7 +9,7 @@
 
 #include "icu_usage.h"
 #include "letters.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace android {
 namespace encoding {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace android {
 namespace encoding {

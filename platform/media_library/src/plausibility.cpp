@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 #include "common_characters.h"
 #include "letters.h"

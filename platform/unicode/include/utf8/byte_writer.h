@@ -1,13 +1,13 @@
-// The bounded writer under the reader's text output.
+// The bounded writer under every conversion to UTF-8: the reader's text decoding and the encoding
+// detector's code page conversions write nothing except through it.
 #pragma once
 
 #include <cstddef>
 #include <cstring>  // memcpy
 
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace android {
-namespace id3 {
 
 // Appends into memory it does not own, never past `capacity`; a refused append changes nothing,
 // so a character is written whole or not at all.
@@ -31,9 +31,15 @@ class ByteWriter {
     char utf8[4];
     return append(utf8, Utf8Encode(cp, utf8));
   }
+  // Forgets what was appended after the first `size` bytes (size <= size()), so that a conversion
+  // that gives up can leave the writer as it found it.
+  void truncate(size_t size) {
+    if (size < mSize) mSize = size;
+  }
 
   const char* data() const { return mOut; }
   size_t size() const { return mSize; }
+  size_t capacity() const { return mCapacity; }
 
  private:
   char* mOut;
@@ -41,5 +47,4 @@ class ByteWriter {
   size_t mSize = 0;
 };
 
-}  // namespace id3
 }  // namespace android

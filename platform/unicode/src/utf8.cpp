@@ -1,4 +1,4 @@
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 #include <cstring>  // memcpy
 
