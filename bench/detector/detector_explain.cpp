@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
     LegacyConverter converter(v.page);
     std::string reading;
     for (const ByteView& view : views) {
-      std::vector<char> out(LegacyConverter::MaxOutput(view.size) + 1);
-      reading += (reading.empty() ? "" : " | ") + std::string(out.data(), converter.convert(view.data, view.size, out.data()));
+      std::vector<char> out(LegacyConverter::MaxOutput(view.size));
+      android::ByteWriter writer(out.data(), out.size());
+      converter.convert(view.data, view.size, &writer);
+      reading += (reading.empty() ? "" : " | ") + std::string(writer.data(), writer.size());
     }
     printf(" score %7.2f  %s\n", v.score, reading.c_str());
     for (const Contribution& c : v.rules) printf("      %-22s %+7.2f  (%d)\n", c.rule, c.total, c.count);

@@ -367,6 +367,15 @@ std::string IcuToUtf8(const char* icuName, const std::string& bytes) {
   return out;
 }
 
+// The converter's output at the capacity it promises to need, which must never be refused.
+std::string ConvertWith(android::encoding::LegacyConverter* converter, const std::string& bytes) {
+  std::string out(android::encoding::LegacyConverter::MaxOutput(bytes.size()), '\0');
+  android::ByteWriter writer(&out[0], out.size());
+  EXPECT_TRUE(converter->convert(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &writer));
+  out.resize(writer.size());
+  return out;
+}
+
 TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
   using namespace android::encoding;
   std::mt19937 random(11);
@@ -394,9 +403,7 @@ TEST(LegacyConverter, GivesIcusConversionForAnyBytes) {
     const CodePage page = static_cast<CodePage>(p);
     LegacyConverter converter(page);
     for (const std::string& v : samples) {
-      std::string out(LegacyConverter::MaxOutput(v.size()), '\0');
-      out.resize(converter.convert(reinterpret_cast<const uint8_t*>(v.data()), v.size(), &out[0]));
-      EXPECT_EQ(out, IcuToUtf8(Info(page).icuName, v)) << Info(page).label;
+      EXPECT_EQ(ConvertWith(&converter, v), IcuToUtf8(Info(page).icuName, v)) << Info(page).label;
     }
   }
 }
@@ -414,9 +421,7 @@ TEST(LegacyConverter, KeepsAsciiAsItIsInShiftJis) {
       {"\x1A\x1C\x7F\x82\xA0\xA0\x85\x40", "\x1A\x1C\x7F\xE3\x81\x82\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    std::string out(LegacyConverter::MaxOutput(c.bytes.size()), '\0');
-    out.resize(converter.convert(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &out[0]));
-    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(ConvertWith(&converter, c.bytes), c.expected);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "byte_reader.h"
 #include "genre.h"
 #include "reader_limits.h"
+#include "utf8/byte_writer.h"
 
 namespace android {
 namespace id3 {
@@ -31,7 +32,7 @@ void AddText(uint32_t id, const char* text, FrameIndex* frames) {
 
 }  // namespace
 
-bool ParseV1(const uint8_t* tag, char* trackText, FrameIndex* frames, bool* v11) {
+bool ParseV1(const uint8_t* tag, char (&trackText)[kV1TrackTextSize], FrameIndex* frames, bool* v11) {
   ByteReader reader(tag, kV1TagSize);
   ByteReader magic, title, artist, album, year, comment;
   uint8_t genre = 0;
@@ -50,11 +51,11 @@ bool ParseV1(const uint8_t* tag, char* trackText, FrameIndex* frames, bool* v11)
   *v11 = comment.skip(kCommentField - 2) && comment.readU8(&marker) && comment.readU8(&track) &&
          marker == 0 && track != 0;
   if (*v11) {
-    char* p = trackText;
-    if (track >= 100) *p++ = static_cast<char>('0' + track / 100);
-    if (track >= 10) *p++ = static_cast<char>('0' + track / 10 % 10);
-    *p++ = static_cast<char>('0' + track % 10);
-    *p = '\0';
+    ByteWriter digits(trackText, sizeof trackText - 1);  // the NUL after them
+    if (track >= 100) digits.put(static_cast<char>('0' + track / 100));
+    if (track >= 10) digits.put(static_cast<char>('0' + track / 10 % 10));
+    digits.put(static_cast<char>('0' + track % 10));
+    trackText[digits.size()] = '\0';
     AddText(PackId('T', 'R', 'C', 'K'), trackText, frames);
   }
   if (const char* name = GenreName(genre)) AddText(PackId('T', 'C', 'O', 'N'), name, frames);

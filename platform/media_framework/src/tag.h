@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "frame.h"
+#include "id3v1.h"
 #include "inflate.h"
 #include "reader_limits.h"
 #include "media_framework/id3.h"
@@ -24,7 +25,7 @@ struct ID3::Tag {
   id3::Picture picture;
   // An ID3v1 tag: its 128 bytes, kept here since they are few, and the ID3v1.1 track as text.
   uint8_t v1Bytes[id3::kV1TagSize];  // written by the ID3v1 read before any use
-  char v1Track[4] = {};
+  char v1Track[id3::kV1TrackTextSize] = {};
 };
 
 }  // namespace android

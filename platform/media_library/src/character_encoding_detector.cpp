@@ -13,25 +13,77 @@
 #include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "plausibility.h"
+#include "utf8/byte_writer.h"
 #include "utf8/utf8.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ID3P_POISON_ARENA 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ID3P_POISON_ARENA 1
+#endif
+#endif
+#ifdef ID3P_POISON_ARENA
+#include <sanitizer/asan_interface.h>  // ASAN_POISON_MEMORY_REGION
+#endif
 
 namespace android {
 
+namespace {
+
+#ifdef ID3P_POISON_ARENA
+constexpr size_t kGranule = 8;  // AddressSanitizer marks memory in aligned groups of this many bytes
+constexpr size_t kGuard = kGranule;
+void Poison(const char* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Unpoison(const char* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr size_t kGranule = 1;
+constexpr size_t kGuard = 0;
+void Poison(const char*, size_t) {}
+void Unpoison(const char*, size_t) {}
+#endif
+
+// The arena bytes an allocation of `size` takes: itself alone, or, under AddressSanitizer, whole
+// granules and a guard granule after them, so that every allocation starts on a granule (where the
+// sanitizer can mark the end of what is handed out to the byte) and none borders the next.
+size_t Span(size_t size) { return (size + kGranule - 1) / kGranule * kGranule + kGuard; }
+
+}  // namespace
+
+CharacterEncodingDetector::Arena::Arena() { Poison(mFirst, kFirstBlockSize); }
+
+// The first block is part of the detector, whose memory serves other objects once it is gone.
+CharacterEncodingDetector::Arena::~Arena() { Unpoison(mFirst, kFirstBlockSize); }
+
 char* CharacterEncodingDetector::Arena::allocate(size_t size) {
-  if (size > mLeft) {
-    const size_t blockSize = size > kBlockSize / 4 ? size : kBlockSize;
+  const size_t span = Span(size);
+  if (span > mLeft) {
+    const size_t blockSize = span > kBlockSize / 4 ? span : kBlockSize;
     mBlocks.emplace_back(new char[blockSize]);
+    char* block = mBlocks.back().get();
+    Poison(block, blockSize);
     if (blockSize == kBlockSize) {  // keep filling the current block when a large one was made
-      mNext = mBlocks.back().get();
+      mNext = block;
       mLeft = blockSize;
     } else {
-      return mBlocks.back().get();
+      Unpoison(block, size);
+      return block;
     }
   }
   char* p = mNext;
-  mNext += size;
-  mLeft -= size;
+  mNext += span;
+  mLeft -= span;
+  Unpoison(p, size);
   return p;
+}
+
+void CharacterEncodingDetector::Arena::shrink(char* p, size_t size, size_t kept) {
+  Poison(p + kept, size - kept);
+  if (p + Span(size) == mNext) {
+    char* end = p + Span(kept);
+    mLeft += static_cast<size_t>(mNext - end);
+    mNext = end;
+  }
 }
 
 CharacterEncodingDetector::CharacterEncodingDetector() = default;
@@ -108,9 +160,15 @@ void CharacterEncodingDetector::detectAndConvert() {
   for (size_t i = 0; i < candidates; ++i) {
     const bool isLegacy = i < legacy;
     if (!isLegacy && (i < utf8 || !join[i - utf8])) continue;
-    char* out = mArena.allocate(encoding::LegacyConverter::MaxOutput(views[i].size) + 1);
-    const size_t n = converter.convert(views[i].data, views[i].size, out);
+    // A writer of MaxOutput never refuses; were that bound wrong, the value would be cut short,
+    // never written past its room. What the value does not use goes back to the arena.
+    const size_t capacity = encoding::LegacyConverter::MaxOutput(views[i].size);
+    char* out = mArena.allocate(capacity + 1);
+    ByteWriter writer(out, capacity);
+    converter.convert(views[i].data, views[i].size, &writer);
+    const size_t n = writer.size();
     out[n] = '\0';
+    mArena.shrink(out, capacity + 1, n + 1);
     Pair& converted = pair(valuePairs[i]);
     converted.value = out;
     converted.size = n;

@@ -305,25 +305,32 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
   return Valid(cp == kAstral ? 0xFFFF : cp, 2, PairTier(page, b, trail));
 }
 
-bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, size_t* written) {
+bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, ByteWriter* out) {
   EnsureTables();
-  size_t n = 0;
+  const size_t start = out->size();
   for (size_t i = 0; i < size;) {
-    if (data[i] < 0x80) {
-      out[n++] = static_cast<char>(data[i++]);
-      continue;
+    bool ok;
+    if (data[i] < 0x80) {  // ASCII in every candidate: the whole run at once
+      const size_t end = Utf8SkipAscii(data, size, i);
+      ok = out->append(data + i, end - i);
+      i = end;
+    } else {
+      const DecodedChar c = DecodeChar(page, data + i, size - i);
+      if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
+        ok = out->appendCodePoint(0xFFFD);
+        i = size;
+      } else if (!c.valid || c.truncated || c.cp == 0xFFFF) {
+        ok = false;  // U+FFFF stands for a character the tables know only as valid: ICU decides
+      } else {
+        ok = out->appendCodePoint(c.cp);
+        i += c.length;
+      }
     }
-    const DecodedChar c = DecodeChar(page, data + i, size - i);
-    if (c.truncated && c.length == 1) {  // a lead byte cut off by the value's end, as ICU marks it
-      n += Utf8Encode(0xFFFD, out + n);
-      break;
+    if (!ok) {
+      out->truncate(start);
+      return false;
     }
-    // U+FFFF stands for a character the tables know only as valid: ICU decides which it is.
-    if (!c.valid || c.truncated || c.cp == 0xFFFF) return false;
-    n += Utf8Encode(c.cp, out + n);
-    i += c.length;
   }
-  *written = n;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common_characters.h"
+#include "utf8/byte_writer.h"
 
 namespace android {
 namespace encoding {
@@ -88,12 +89,11 @@ bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 // Builds every decoding table once per process (thread-safe); DecodeChar needs them.
 void EnsureTables();
 
-// Converts data[0, size) from `page` to UTF-8 in `out` (room for three bytes per input byte) with
-// the tables alone, and writes the number of bytes written; the tables
-// give the very characters ICU does. A lead byte cut off by the end becomes one U+FFFD, as ICU
-// marks it. False, with `out` to be overwritten, for text that needs ICU: bytes that do not decode,
-// and the forms the tables know only as valid (GB18030 four-byte, EUC-JP three-byte).
-bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, char* out, size_t* written);
+// Converts data[0, size) from `page` to UTF-8 through *out with the tables alone; the tables give
+// the very characters ICU does. A lead byte cut off by the end becomes one U+FFFD, as ICU marks it.
+// False, with *out as it was, for text that needs ICU (bytes that do not decode, and the forms the
+// tables know only as valid: GB18030 four-byte, EUC-JP three-byte) and when *out runs out of room.
+bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, ByteWriter* out);
 
 }  // namespace encoding
 }  // namespace android

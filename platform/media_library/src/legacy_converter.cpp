@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "utf8/utf8.h"
 
 namespace android {
 namespace encoding {
@@ -23,10 +22,11 @@ void Replace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
 }
 
 // Fallback when a converter cannot be had: each byte as its Latin-1 character.
-size_t Latin1(const uint8_t* data, size_t size, char* out) {
-  size_t n = 0;
-  for (size_t i = 0; i < size; ++i) n += Utf8Encode(data[i], out + n);
-  return n;
+bool Latin1(const uint8_t* data, size_t size, ByteWriter* out) {
+  for (size_t i = 0; i < size; ++i) {
+    if (!out->appendCodePoint(data[i])) return false;
+  }
+  return true;
 }
 
 // ICU's Shift_JIS tables swap three control codes the IBM way: bytes 0x1A, 0x1C and 0x7F come out
@@ -57,9 +57,8 @@ bool LegacyConverter::open() {
   return true;
 }
 
-size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
-  size_t written = 0;
-  if (ConvertToUtf8(mPage, data, size, out, &written)) return written;
+bool LegacyConverter::convert(const uint8_t* data, size_t size, ByteWriter* out) {
+  if (ConvertToUtf8(mPage, data, size, out)) return true;
   if (!open() || size > INT32_MAX / 2) return Latin1(data, size, out);
   // Each byte yields at most one UTF-16 unit; GB18030's four-byte forms yield at most two.
   UChar stackUnits[256];
@@ -77,7 +76,6 @@ size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
   ucnv_toUnicode(mConverter, &target, units + capacity, &source, source + size, nullptr, true, &error);
   if (U_FAILURE(error)) return Latin1(data, size, out);
 
-  size_t n = 0;
   const size_t count = static_cast<size_t>(target - units);
   for (size_t i = 0; i < count; ++i) {
     char32_t cp = units[i];
@@ -89,9 +87,9 @@ size_t LegacyConverter::convert(const uint8_t* data, size_t size, char* out) {
     } else if (mPage == CodePage::kShiftJis) {
       cp = UndoIbmControlSwap(cp);
     }
-    n += Utf8Encode(cp, out + n);
+    if (!out->appendCodePoint(cp)) return false;
   }
-  return n;
+  return true;
 }
 
 }  // namespace encoding

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "code_page.h"
+#include "utf8/byte_writer.h"
 
 struct UConverter;
 
@@ -22,13 +23,15 @@ class LegacyConverter {
   LegacyConverter(const LegacyConverter&) = delete;
   LegacyConverter& operator=(const LegacyConverter&) = delete;
 
-  // The most bytes convert() writes for `size` input bytes, without the terminating NUL.
+  // The most bytes convert() writes for `size` input bytes (three per byte: a two-byte character
+  // gives at most three, a four-byte one four, and each byte that does not decode one U+FFFD): a
+  // writer of this capacity never refuses.
   static size_t MaxOutput(size_t size) { return size * 3; }
 
-  // Converts data[0..size) and writes the UTF-8 text to `out` (room for MaxOutput(size) bytes);
-  // returns the number of bytes written. Every byte or sequence that does not decode, a character
-  // cut by the end of the value included, becomes U+FFFD: nothing is dropped.
-  size_t convert(const uint8_t* data, size_t size, char* out);
+  // Converts data[0..size) to UTF-8 through *out. Every byte or sequence that does not decode, a
+  // character cut by the end of the value included, becomes U+FFFD: nothing is dropped. False when
+  // *out ran out of room, with the whole characters that fit written, a beginning of the text.
+  bool convert(const uint8_t* data, size_t size, ByteWriter* out);
 
  private:
   bool open();

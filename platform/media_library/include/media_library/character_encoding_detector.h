@@ -59,14 +59,24 @@ class CharacterEncodingDetector {
 
   // Bump allocator for value text. Blocks never move or go away while the detector lives; the first
   // is part of the detector, so a handle's first tag or two cost no allocation for their text.
+  // Under AddressSanitizer every byte not handed out is poisoned, and each allocation is followed
+  // by a poisoned guard, so that a write past a value is reported instead of landing in the next.
   class Arena {
    public:
+    Arena();
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
     char* allocate(size_t size);
+    // Takes back the bytes past the first `kept` of the latest allocation `p` of `size` bytes; for
+    // an earlier allocation they are only poisoned.
+    void shrink(char* p, size_t size, size_t kept);
 
    private:
     static constexpr size_t kBlockSize = 2048;
     static constexpr size_t kFirstBlockSize = 448;
-    char mFirst[kFirstBlockSize];
+    alignas(8) char mFirst[kFirstBlockSize];  // allocations start on a sanitizer granule
     std::vector<std::unique_ptr<char[]>> mBlocks;
     char* mNext = mFirst;
     size_t mLeft = kFirstBlockSize;
