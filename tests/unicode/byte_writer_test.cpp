@@ -47,6 +47,30 @@ TEST(ByteWriter, RefusedAppendChangesNothing) {
   }
 }
 
+// Characters are encoded in place while the room holds the longest form, and through a copy near
+// the end: at every capacity the writer fills with whole characters up to the last that fits.
+TEST(ByteWriter, FillsWithWholeCharactersAtEveryCapacity) {
+  const struct {
+    char32_t cp;
+    const char* utf8;
+  } characters[] = {{0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F3B5, "\xF0\x9F\x8E\xB5"}};
+  for (const auto& c : characters) {
+    const std::string one(c.utf8);
+    for (size_t capacity = 0; capacity <= 13; ++capacity) {
+      SCOPED_TRACE(testing::Message() << one.size() << "-byte character, capacity " << capacity);
+      std::string buffer(capacity + 4, kCanary);
+      ByteWriter writer(&buffer[0], capacity);
+      size_t count = 0;
+      while (writer.appendCodePoint(c.cp)) ++count;
+      EXPECT_EQ(count, capacity / one.size());
+      std::string expected;
+      for (size_t i = 0; i < count; ++i) expected += one;
+      EXPECT_EQ(std::string(writer.data(), writer.size()), expected);
+      EXPECT_EQ(buffer.substr(writer.size()), std::string(capacity + 4 - writer.size(), kCanary));
+    }
+  }
+}
+
 TEST(ByteWriter, FullWriterRefusesEveryByte) {
   char none[1] = {kCanary};
   ByteWriter writer(none, 0);

@@ -1,6 +1,6 @@
 #include "frame_text.h"
 
-#include <cstring>  // memchr
+#include <cstring>  // memchr, memcmp
 
 #include "byte_reader.h"
 #include "genre.h"
@@ -13,7 +13,7 @@ namespace {
 
 // UTF-8 that decoding would hand back unchanged: well-formed, without a leading byte-order mark.
 bool IsPlainUtf8(std::string_view text) {
-  const bool mark = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const bool mark = text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0;
   return !mark && IsWellFormedUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 

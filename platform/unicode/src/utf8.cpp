@@ -2,6 +2,8 @@
 
 #include <cstring>  // memcpy
 
+#include "utf8/byte_writer.h"
+
 namespace android {
 
 size_t Utf8Encode(char32_t cp, char* out) {
@@ -75,6 +77,11 @@ bool IsWellFormedUtf8(const uint8_t* s, size_t n) {
     i += length;
   }
   return true;
+}
+
+bool ByteWriter::appendCodePointNearEnd(char32_t cp) {
+  char utf8[4];
+  return append(utf8, Utf8Encode(cp, utf8));
 }
 
 }  // namespace android

@@ -28,8 +28,9 @@ class ByteWriter {
   }
   // The UTF-8 form of `cp` (below U+110000).
   bool appendCodePoint(char32_t cp) {
-    char utf8[4];
-    return append(utf8, Utf8Encode(cp, utf8));
+    if (mCapacity - mSize < 4) return appendCodePointNearEnd(cp);
+    mSize += Utf8Encode(cp, mOut + mSize);  // room for the longest form: encoded in place
+    return true;
   }
   // Forgets what was appended after the first `size` bytes (size <= size()), so that a conversion
   // that gives up can leave the writer as it found it.
@@ -42,6 +43,8 @@ class ByteWriter {
   size_t capacity() const { return mCapacity; }
 
  private:
+  bool appendCodePointNearEnd(char32_t cp);
+
   char* mOut;
   size_t mCapacity;
   size_t mSize = 0;
