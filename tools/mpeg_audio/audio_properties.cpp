@@ -190,7 +190,7 @@ void FromCount(const FirstFrame& first, ByteSource* source, uint64_t end, AudioP
   if (count.readError) Warn(out, "audio-read-error", "a read failed after %" PRIu64 " frames", count.frames);
   if (count.lastFrameCut) Warn(out, "audio-truncated", "the last frame is cut short");
   if (count.junkPlaces > 0)
-    Warn(out, "audio-resync", "%" PRIu64 " bytes of junk between frames skipped in %" PRIu64 " places",
+    Warn(out, "audio-resync", "%" PRIu64 " bytes of junk between frames skipped, in %" PRIu64 " runs",
          count.junkBytes, count.junkPlaces);
   if (count.tagsInside > 0)
     Warn(out, "audio-tag-inside", "%" PRIu64 " ID3v2 tags between frames skipped", count.tagsInside);
