@@ -53,6 +53,12 @@ Bytes FalseSyncs(size_t words) {
   return out;
 }
 
+// "LYRICSBEGIN", one field, its size in six digits and "LYRICS200".
+Bytes Lyrics3() {
+  const std::string body = "LYRICSBEGIN" "EAL00004Test";
+  return id3test::FromString(body + "000023" + "LYRICS200");
+}
+
 constexpr size_t kMaxJunk = mpeg_audio::kMaxJunkBytes;
 
 Bytes Id3v2() { return id3test::TagBuilder(id3test::Version::V23).text("TIT2", "Title").build(); }
@@ -128,6 +134,11 @@ std::vector<Case> Cases() {
        true, true, 2638, 127, 101, false, false, kCount, {"audio-truncated"}},
       {"tags before and after the audio",
        Cat({Id3v2(), Id3v2(), Frames(kM1L3_128k_44k, 100), ApeFooterOnly(),
+            id3test::MakeV1("t", "a", "b", "2000", "c", 1, 0)}),
+       true, true, 2612, 128, 100, false, false, kCount, {}},
+      {"Lyrics3v2, a footed ID3v2.4 tag and ID3v1 after the audio",
+       Cat({Frames(kM1L3_128k_44k, 100), Lyrics3(),
+            id3test::TagBuilder(id3test::Version::V24).text("TIT2", "End").footer().build(),
             id3test::MakeV1("t", "a", "b", "2000", "c", 1, 0)}),
        true, true, 2612, 128, 100, false, false, kCount, {}},
       {"Xing claiming 2^32-1 frames: from the size",
