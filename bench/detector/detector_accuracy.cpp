@@ -1,6 +1,7 @@
 // Encodes every tag of the corpus into the code pages its language was written in, runs the bytes
-// through the detector, ICU's charset detector alone and plain windows-1252 decoding, and prints
-// tag-level accuracy (a tag is right when every value is) and time per tag, side by side.
+// through the detector, ICU's charset detector alone and plain windows-1252 decoding (and Google's
+// compact_enc_det when built with ID3P_CED_DIR), and prints tag-level accuracy (a tag is right when
+// every value is) and time per tag, side by side.
 //
 // ID3v1-style cuts: every value longer than 30 bytes is cut to 30. The expected value is the true
 // code page's decoding of the cut bytes; a character cut in two is expected as U+FFFD, and the
@@ -33,6 +34,9 @@
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
 #include "utf8/utf8.h"
+#ifdef ID3P_WITH_CED
+#include "ced/ced_guess.h"  // Google's compact_enc_det, a fourth column when the benchmark is built with it
+#endif
 
 namespace {
 
@@ -40,6 +44,11 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kId3v1FieldBytes = 30;
 constexpr int kTimingPasses = 7;  // time is the best pass: the least disturbed by other load
 constexpr int kTimingRounds = 4;  // rounds over every sample in one pass
+#ifdef ID3P_WITH_CED
+constexpr int kMethods = 4;  // ours, ucsdet, windows-1252, compact_enc_det
+#else
+constexpr int kMethods = 3;
+#endif
 
 struct Tag {
   std::string language;
@@ -250,15 +259,49 @@ std::vector<std::string> RunWindows1252(const Sample& s) {
   return out;
 }
 
+#ifdef ID3P_WITH_CED
+// compact_enc_det's guess over the legacy values together, used for all of them, as ucsdet's.
+std::vector<std::string> RunCed(const Sample& s) {
+  std::vector<std::string> out = s.bytes;
+  std::vector<std::string> legacy;
+  for (const std::string& v : s.bytes) {
+    if (!IsUtf8(v)) legacy.push_back(v);
+  }
+  if (legacy.empty()) return out;
+  const bench::CedGuess guess = bench::GuessWithCed(legacy);
+  if (guess.converter == nullptr) return out;
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(guess.converter, &error);
+  if (U_FAILURE(error)) return out;
+  for (std::string& v : out) {
+    if (!IsUtf8(v)) Decode(converter, std::string(v), &v);
+  }
+  ucnv_close(converter);
+  return out;
+}
+#endif
+
+std::vector<std::string> RunMethod(int m, const Sample& s) {
+  switch (m) {
+    case 0: return RunDetector(s);
+    case 1: return RunIcuDetector(s);
+    case 2: return RunWindows1252(s);
+#ifdef ID3P_WITH_CED
+    case 3: return RunCed(s);
+#endif
+    default: return {};
+  }
+}
+
 struct Score {
   int total = 0;
-  int right[3] = {0, 0, 0};
+  int right[kMethods] = {};
 };
 
 void PrintRow(const char* name, const Score& s) {
   if (s.total == 0) return;
   printf("  %-22s %5d", name, s.total);
-  for (int m = 0; m < 3; ++m) printf("   %6.1f%%", 100.0 * s.right[m] / s.total);
+  for (int m = 0; m < kMethods; ++m) printf("   %6.1f%%", 100.0 * s.right[m] / s.total);
   printf("\n");
 }
 
@@ -394,14 +437,15 @@ int main(int argc, char** argv) {
         android::encoding::ExplainCodePage(legacy.data(), legacy.size(), &explanation)) {
       ++shortcutChanges;
     }
-    const std::vector<std::string> got[3] = {RunDetector(s), RunIcuDetector(s), RunWindows1252(s)};
+    std::vector<std::string> got[kMethods];
+    for (int m = 0; m < kMethods; ++m) got[m] = RunMethod(m, s);
     const int h = s.heldOut ? 1 : 0;
     Score* rows[] = {&overall[h], s.cut ? &cuts[h] : &whole[h], s.cut ? nullptr : &byPage[h][s.row],
                      s.western ? &western[h] : nullptr};
     for (Score* row : rows) {
       if (row == nullptr) continue;
       ++row->total;
-      for (int m = 0; m < 3; ++m) row->right[m] += Right(s, got[m]) ? 1 : 0;
+      for (int m = 0; m < kMethods; ++m) row->right[m] += Right(s, got[m]) ? 1 : 0;
     }
     if (!s.heldOut && !Right(s, got[0])) {
       devMisses.insert(MissKey(s));
@@ -422,14 +466,18 @@ int main(int argc, char** argv) {
   // The held-out part comes last, so that output cut at its heading keeps everything else.
   auto printPart = [&](int h) {
     printf("%s\n", h ? "HELD-OUT PART (never tuned on)" : "DEVELOPMENT PART");
-    printf("  %-22s %5s   %7s   %7s   %7s\n", "code page", "tags", "ours", "ucsdet", "cp1252");
+    printf("  %-22s %5s   %7s   %7s   %7s", "code page", "tags", "ours", "ucsdet", "cp1252");
+    if (kMethods > 3) printf("   %7s", "CED");
+    printf("\n");
     for (const auto& [label, score] : byPage[h]) PrintRow(label.c_str(), score);
     PrintRow("all whole values", whole[h]);
     PrintRow("30-byte cuts", cuts[h]);
     PrintRow("everything", overall[h]);
     if (western[h].total > 0) {
-      printf("  Western (windows-1252, ISO-8859-1) samples read otherwise: %d of %d\n",
+      printf("  Western (windows-1252, ISO-8859-1) samples read otherwise: %d of %d",
              western[h].total - western[h].right[0], western[h].total);
+      if (kMethods > 3) printf(" (CED: %d)", western[h].total - western[h].right[kMethods - 1]);
+      printf("\n");
     }
     printf("\n");
   };
@@ -465,15 +513,15 @@ int main(int argc, char** argv) {
 
   if (timing) {
     // Time per tag: every sample, kTimingRounds times per pass, per method; the best pass counts.
-    double microsPerTag[3];
+    double microsPerTag[kMethods];
     size_t sink = 0;
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < kMethods; ++m) {
       microsPerTag[m] = 1e30;
       for (int pass = 0; pass < kTimingPasses; ++pass) {
         const auto start = Clock::now();
         for (int r = 0; r < kTimingRounds; ++r) {
           for (const Sample& s : samples) {
-            sink += (m == 0 ? RunDetector(s) : m == 1 ? RunIcuDetector(s) : RunWindows1252(s)).size();
+            sink += RunMethod(m, s).size();
           }
         }
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -481,7 +529,9 @@ int main(int argc, char** argv) {
       }
     }
     printf("Time per legacy tag (whole cycle: make, add, convert, read; best of %d passes): ours %.2f us, "
-           "ucsdet %.2f us, cp1252 %.2f us\n", kTimingPasses, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
+           "ucsdet %.2f us, cp1252 %.2f us", kTimingPasses, microsPerTag[0], microsPerTag[1], microsPerTag[2]);
+    if (kMethods > 3) printf(", CED %.2f us", microsPerTag[kMethods - 1]);
+    printf("\n");
     printf("First legacy run of the process (builds the decoding tables): %.0f us\n", firstRunUs);
     if (sink == 0) return 1;
   }
