@@ -22,7 +22,7 @@ namespace id3 {
 // frame is stepped over). In ID3v2.3/2.4 tags a NUL-padded ID3v2.2 id is indexed as the ID3v2.3
 // id it stands for. Frames that are encrypted, fail to inflate, or have no content once the fields
 // their flags add are skipped are left out of the index. Counts each frame left out, and the one
-// that ended the walk early, by reason in diagnostics->skipped (framesSkipped is the caller's).
+// that ended the walk early, by reason in diagnostics->skipped.
 void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
                 FrameIndex* frames, ID3::Diagnostics* diagnostics);
 

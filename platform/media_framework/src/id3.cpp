@@ -77,7 +77,7 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   // A source shorter than a header still says "ID3" when it starts a cut tag.
   const size_t got = id3::ReadFully(source, offset, raw, sizeof raw);
   if (!id3::ParseTagHeader(id3::ByteReader(raw, got), &header, &fault)) {
-    NoteRejection(fault, diagnostics);
+    if (fault != id3::HeaderFault::kNotId3) NoteRejection(fault, diagnostics);
     return nullptr;
   }
   std::unique_ptr<Tag> tag(new Tag);
@@ -104,7 +104,6 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
     skipped[kSkipCutOff] += skipped[kSkipPastTag];
     skipped[kSkipPastTag] = 0;
   }
-  for (uint32_t count : diagnostics->skipped) diagnostics->framesSkipped += count;
   tag->picture = id3::ChoosePicture(tag->frames, header.major == 2);
   return tag.release();
 }
@@ -166,6 +165,26 @@ const char* ID3::SkipReasonMessage(SkipReason reason) {
 }
 
 const ID3* ID3::id3v1Beside() const { return mV1Beside; }
+
+ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) const {
+  if (!mTag || mTag->version < ID3_V2_2) return nullptr;
+  std::unique_ptr<ID3> embedded(new ID3);
+  std::unique_ptr<Tag> tag(new Tag);
+  tag->version = mTag->version;
+  // The content they come from is already free of unsynchronisation (the tag's or the frame's).
+  id3::TagHeader header;
+  header.major = mTag->version == ID3_V2_2 ? 2 : mTag->version == ID3_V2_3 ? 3 : 4;
+  header.bodySize = static_cast<uint32_t>(std::min<size_t>(size, id3::kMaxTagBodySize));
+  tag->size = header.bodySize;
+  if (tag->size > 0) {
+    tag->bytes.reset(new uint8_t[tag->size]);
+    std::memcpy(tag->bytes.get(), data, tag->size);
+  }
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, &embedded->mDiagnostics);
+  embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
+  embedded->mTag = tag.release();
+  return embedded.release();
+}
 
 const void* ID3::getAlbumArt(unsigned int* length, String8* mime) const {
   const id3::Picture* picture = mTag && mTag->picture.data ? &mTag->picture : nullptr;

@@ -63,10 +63,15 @@ class ID3 {
     // and a sentence, both static text; both null when no tag was refused.
     const char* rejectCode = nullptr;
     const char* rejectMessage = nullptr;
-    // Frames stepped over, per reason, and their total. Frames after one that ends the walk (a bad
-    // id whose size leads nowhere, a frame past the tag's end) are not seen, so not counted.
+    // Frames stepped over, per reason. Frames after one that ends the walk (a bad id whose size
+    // leads nowhere, a frame past the tag's end) are not seen, so not counted.
     uint32_t skipped[kSkipReasonCount] = {};
-    uint32_t framesSkipped = 0;
+    // Their total.
+    uint32_t framesSkipped() const {
+      uint32_t total = 0;
+      for (uint32_t count : skipped) total += count;
+      return total;
+    }
     // The tag header declared more bytes than the source holds: the tag is cut short.
     bool truncated = false;
     uint32_t declaredSize = 0;  // the tag body's size as declared (ID3v2 only)
@@ -81,6 +86,12 @@ class ID3 {
   // Short stable code ("bad-id", "past-tag", ...) and a sentence for a skip reason; static text.
   static const char* SkipReasonCode(SkipReason reason);
   static const char* SkipReasonMessage(SkipReason reason);
+
+  // Reads frames embedded in a frame's content (CHAP and CTOC carry sub-frames after their own
+  // fields), laid out as this tag's frames, into a reader of their own: its Iterator walks them as
+  // a tag's frames and its diagnostics() counts what it stepped over. Null when this reader holds no
+  // ID3v2 tag. The caller owns the result (delete it); it keeps its own copy of the bytes.
+  ID3* readEmbeddedFrames(const uint8_t* data, size_t size) const;
 
   // The ID3v1 tag found beside the ID3v2 tag (read with kReadV1Beside), as a reader of its own, or
   // null. It belongs to this reader and lives as long as it.
