@@ -47,9 +47,10 @@ std::vector<CommonField> ReadCommon(const ID3& id3) {
 // strings; no text holds a NUL, as every decoder splits or cuts at NULs.
 class TextRun {
  public:
-  void add(std::string* text) {
+  // `counted`: a text of its own, not a copy of one (the common fields repeat frames' texts).
+  void add(std::string* text, bool counted = true) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-    if (!android::IsWellFormedUtf8(bytes, text->size())) ++mLegacy;
+    if (!android::IsWellFormedUtf8(bytes, text->size())) (counted ? mLegacy : mUncounted)++;
     mTexts.push_back(text);
   }
   void addFrames(std::vector<FrameView>* frames) {
@@ -66,7 +67,7 @@ class TextRun {
   // Converts every text with one code page chosen for them all; returns how many were legacy
   // text (neither ASCII nor UTF-8).
   size_t convert() {
-    if (mLegacy == 0) return 0;  // ASCII and UTF-8 stay as they are
+    if (mLegacy + mUncounted == 0) return 0;  // ASCII and UTF-8 stay as they are
     android::CharacterEncodingDetector detector;
     for (const std::string* text : mTexts) detector.addTag("text", text->c_str());
     detector.detectAndConvert();
@@ -81,6 +82,7 @@ class TextRun {
  private:
   std::vector<std::string*> mTexts;
   size_t mLegacy = 0;
+  size_t mUncounted = 0;
 };
 
 void AddWarning(TagView* view, const char* code, std::string message) {
@@ -156,7 +158,7 @@ TagView ViewTag(const ID3& id3) {
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
     TextRun run;
-    for (CommonField& field : view.common) run.add(&field.value);
+    for (CommonField& field : view.common) run.add(&field.value, false);
     run.addFrames(&view.frames);
     if (const size_t legacy = run.convert()) {
       AddWarning(&view, "legacy-text",
