@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frame_content.h"
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 #include "media_framework/id3.h"
 #include "media_library/character_encoding_detector.h"
 

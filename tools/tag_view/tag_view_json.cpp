@@ -2,7 +2,7 @@
 
 #include <cstdio>  // snprintf
 
-#include "id3p_unicode/unicode.h"
+#include "utf8/utf8.h"
 
 namespace tagview {
 namespace {

@@ -1,9 +1,9 @@
 #include "media_framework/id3_text.h"
 
 #include "byte_reader.h"
-#include "byte_writer.h"
 #include "genre.h"
 #include "text_decoding.h"
+#include "utf8/byte_writer.h"
 
 namespace android {
 namespace id3 {
