@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "file_scanner.h"
 #include "index_db.h"
 #include "index_path.h"
-#include "path_source.h"
-#include "progress.h"
-#include "scan_pipeline.h"
-#include "scan_ring.h"
-#include "text_escape.h"
-#include "tree_walk.h"
+#include "output/progress.h"
+#include "output/progress_total.h"
+#include "read/file_scanner.h"
+#include "read/scan_ring.h"
+#include "text/text_escape.h"
+#include "walk/path_source.h"
+#include "walk/tree_walk.h"
 
 namespace {
 

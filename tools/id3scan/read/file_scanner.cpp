@@ -1,4 +1,4 @@
-#include "file_scanner.h"
+#include "read/file_scanner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tree_walk.h"
+#include "walk/tree_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>  // strcmp, strrchr
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 // 32-bit offsets and inode numbers fail on files of 2 GiB or more and on file systems whose folder
 // positions or inode numbers need 64 bits: the build defines _FILE_OFFSET_BITS=64.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "background_task.h"
+#include "walk/background_task.h"
 
 // What the walk hands on, in order.
 enum class WalkEvent {

@@ -3,15 +3,17 @@
 
 #include <cstdio>
 #include <string>
-
-#include "options.h"
+#include <vector>
 
 // Hands out the paths one at a time, so that a list of any length costs one path of memory. In the
 // list, each path ends with a newline, or with a NUL under -0; the last may lack its end; empty
 // entries are skipped. A newline-separated list cannot hold names with a newline: -0 can.
 class PathSource {
  public:
-  explicit PathSource(const Options& options) : mOptions(options) {}
+  // `paths` first, then the entries of the file `list` ("" for none, "-" for standard input),
+  // each ending with NUL when nulSeparated, else with a newline. Keeps references to both.
+  PathSource(const std::vector<std::string>& paths, const std::string& list, bool nulSeparated)
+      : mPaths(paths), mListPath(list), mNulSeparated(nulSeparated) {}
   PathSource(const PathSource&) = delete;
   PathSource& operator=(const PathSource&) = delete;
   ~PathSource();
@@ -27,7 +29,9 @@ class PathSource {
   bool mayWait() const { return mMayWait; }
 
  private:
-  const Options& mOptions;
+  const std::vector<std::string>& mPaths;
+  const std::string& mListPath;
+  bool mNulSeparated;
   size_t mNextArgument = 0;
   FILE* mList = nullptr;
   bool mOwnsList = false;

@@ -1,4 +1,4 @@
-#include "scan_pipeline.h"
+#include "print/print_scan.h"
 
 #include <unistd.h>
 
@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "cover_writer.h"
-#include "debug_hooks.h"
-#include "file_scanner.h"
-#include "index_scan.h"
-#include "output_sink.h"
-#include "path_source.h"
-#include "progress.h"
-#include "report_format.h"
-#include "scan_ring.h"
-#include "text_escape.h"
-#include "tree_walk.h"
+#include "output/cover_writer.h"
+#include "output/output_sink.h"
+#include "output/progress.h"
+#include "output/progress_total.h"
+#include "output/report_format.h"
+#include "read/file_scanner.h"
+#include "read/scan_ring.h"
+#include "text/text_escape.h"
+#include "walk/path_source.h"
+#include "walk/tree_walk.h"
 
 namespace {
 
@@ -155,20 +154,20 @@ class PrintFeed : public WalkSink {
   SlotFeed<Slot>* mOut;
 };
 
-class CountSink : public WalkSink {
- public:
-  void onWalk(WalkEvent event, const std::string&, int) override { mCount += event == WalkEvent::kFile; }
-  uint64_t count() const { return mCount; }
-
- private:
-  uint64_t mCount = 0;
-};
+// Walks each path of paths in turn; with tasks, up to `ahead` folders are listed on other threads
+// before the walk reaches them.
+void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
+  std::vector<std::string> one(1);
+  while (paths->next(&one[0])) TreeWalk(all, sink, tasks, ahead).walk(one);
+}
 
 void Complain(const std::string& what, int error) {
   std::string message;
   AppendDiagnostic(&message, what, std::strerror(error));
   (void)!write(STDERR_FILENO, message.data(), message.size());
 }
+
+}  // namespace
 
 int RunPrint(const Options& options, PathSource* paths) {
   CoverWriter covers;
@@ -190,38 +189,3 @@ int RunPrint(const Options& options, PathSource* paths) {
   return emitter.finish();
 }
 
-}  // namespace
-
-void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
-  std::vector<std::string> one(1);
-  while (paths->next(&one[0])) TreeWalk(all, sink, tasks, ahead).walk(one);
-}
-
-uint64_t ProgressTotal(const Options& options) {
-  // The total costs a walk of its own: only made when the line can show, and not for a list
-  // that may be a pipe (it cannot be read twice).
-  if (options.quiet || !options.filesFrom.empty() || isatty(STDERR_FILENO) != 1) return 0;
-  CountSink counter;
-  TreeWalk(options.all, &counter).walk(options.paths);
-  return counter.count();
-}
-
-int RunScan(const Options& options) {
-  PathSource paths(options);
-  const int listError = paths.open();
-  if (listError != 0) {
-    Complain(options.filesFrom, listError);
-    return kExitFailure;
-  }
-  const DebugHooks hooks = ReadDebugHooks();
-  int status = options.dbPath.empty() ? RunPrint(options, &paths) : RunIndexScan(options, &paths, hooks);
-  if (paths.readError() != 0) {
-    Complain(options.filesFrom, paths.readError());
-    status = kExitFailure;
-  }
-  if (hooks.countOpens) {
-    const std::string line = "id3scan: debug: " + std::to_string(FileScanner::openCount()) + " files opened\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-  }
-  return status;
-}

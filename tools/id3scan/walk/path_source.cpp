@@ -1,4 +1,4 @@
-#include "path_source.h"
+#include "walk/path_source.h"
 
 #include <sys/stat.h>
 
@@ -11,11 +11,11 @@ PathSource::~PathSource() {
 }
 
 int PathSource::open() {
-  if (mOptions.filesFrom.empty()) return 0;
-  if (mOptions.filesFrom == "-") {
+  if (mListPath.empty()) return 0;
+  if (mListPath == "-") {
     mList = stdin;
   } else {
-    mList = std::fopen(mOptions.filesFrom.c_str(), "rbe");  // e: close on exec
+    mList = std::fopen(mListPath.c_str(), "rbe");  // e: close on exec
     if (mList == nullptr) return errno;
     mOwnsList = true;
   }
@@ -25,12 +25,12 @@ int PathSource::open() {
 }
 
 bool PathSource::next(std::string* path) {
-  if (mNextArgument < mOptions.paths.size()) {
-    *path = mOptions.paths[mNextArgument++];
+  if (mNextArgument < mPaths.size()) {
+    *path = mPaths[mNextArgument++];
     return true;
   }
   if (mList == nullptr) return false;
-  const int end = mOptions.nulSeparated ? '\0' : '\n';
+  const int end = mNulSeparated ? '\0' : '\n';
   for (;;) {
     errno = 0;
     const ssize_t length = getdelim(&mLine, &mLineCapacity, end, mList);
