@@ -1077,6 +1077,27 @@ class FilesFromTest(TempDirTest):
         self.assertEqual([os.fsencode(o["path"]) for o in objects], [self.odd])
         self.assertEqual(objects[0]["tags"]["title"], "Jóga")
 
+    def test_a_nul_in_a_list_read_as_lines_is_refused(self):
+        entries = [os.fsencode(p) for p in self.files]
+        print0 = b"\0".join(entries) + b"\0"  # find -print0, given without -0
+        cases = [
+            # (name, list, how many files are read before the entry holding a NUL)
+            ("a find -print0 list", print0, 0),
+            ("a NUL after good lines", entries[0] + b"\n" + entries[1] + b"\n" + print0, 2),
+        ]
+        for name, listing, before in cases:
+            for mode in ("text", "json", "db"):
+                with self.subTest(case=name, mode=mode):
+                    args = {"text": [], "json": ["--json"], "db": ["--db", self.path(name + ".db")]}[mode]
+                    result = run(args + ["--files-from", "-"], input=listing, timeout=20)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b"id3scan: -: holds a NUL byte", result.stderr)
+                    self.assertIn(b"give -0", result.stderr)
+                    if mode == "db":
+                        self.assertIn(b": %d added," % before, result.stderr)
+                    else:
+                        self.assertEqual(result.stdout.count(b"/tree/v"), before, result.stdout)
+
     def test_text_and_index_modes_take_the_list_too(self):
         listing = "\n".join(self.files).encode()
         result = run(["--files-from", "-"], input=listing)

@@ -39,7 +39,9 @@ int RunScan(const Options& options) {
 #endif
   int status = options.dbPath.empty() ? RunPrint(options, &paths) : RunIndexScan(options, &paths, hooks);
   if (paths.readError() != 0) {
-    Complain(options.filesFrom, paths.readError());
+    std::string message;
+    AppendDiagnostic(&message, options.filesFrom, paths.readErrorText());
+    (void)!write(STDERR_FILENO, message.data(), message.size());
     status = kExitFailure;
   }
   if (hooks.countOpens) {
