@@ -316,34 +316,38 @@ class CoverTest(TempDirTest):
 
 
 class UsageTest(unittest.TestCase):
-    """Bad command lines print the usage and exit 2; --help prints it and exits 0."""
+    """A bad command line gives its reason and a pointer to --help, and exits 2; --help prints the
+    usage and exits 0."""
 
     def test_usage_errors(self):
         cases = [
-            ("no path", []),
-            ("unknown long option", ["--bogus", EXAMPLES_DIR]),
-            ("unknown short option", ["-x", EXAMPLES_DIR]),
-            ("jobs without a number", ["-j"]),
-            ("jobs zero", ["-j", "0", EXAMPLES_DIR]),
-            ("jobs not a number", ["--jobs", "many", EXAMPLES_DIR]),
-            ("jobs negative", ["-j", "-3", EXAMPLES_DIR]),
-            ("cover without a folder", ["--cover"]),
-            ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR]),
-            ("db without a file", ["--db"]),
-            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR]),
-            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR]),
-            ("rescan without db", ["--rescan", EXAMPLES_DIR]),
-            ("wait without db", ["--wait", "3", EXAMPLES_DIR]),
-            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR]),
-            ("nul separation without a list", ["-0", EXAMPLES_DIR]),
-            ("list without a file", ["--files-from"]),
+            ("no path", [], "no PATH given"),
+            ("unknown long option", ["--bogus", EXAMPLES_DIR], "unknown option '--bogus'"),
+            ("unknown short option", ["-x", EXAMPLES_DIR], "unknown option '-x'"),
+            ("jobs without a number", ["-j"], "option '-j' needs an argument"),
+            ("jobs zero", ["-j", "0", EXAMPLES_DIR], "invalid number of jobs '0' (1 to 1024)"),
+            ("jobs not a number", ["--jobs", "many", EXAMPLES_DIR], "invalid number of jobs 'many' (1 to 1024)"),
+            ("jobs negative", ["-j", "-3", EXAMPLES_DIR], "invalid number of jobs '-3' (1 to 1024)"),
+            ("cover without a folder", ["--cover"], "option '--cover' needs an argument"),
+            ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR], "unknown option '--json=yes'"),
+            ("db without a file", ["--db"], "option '--db' needs an argument"),
+            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR], "--db and --json cannot be combined"),
+            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR], "--db and --cover cannot be combined"),
+            ("force without cover", ["--force", EXAMPLES_DIR], "--force needs --cover"),
+            ("rescan without db", ["--rescan", EXAMPLES_DIR], "--rescan needs --db"),
+            ("wait without db", ["--wait", "3", EXAMPLES_DIR], "--wait needs --db"),
+            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR],
+             "invalid number of seconds 'soon' (0 to 86400)"),
+            ("nul separation without a list", ["-0", EXAMPLES_DIR], "-0 needs --files-from"),
+            ("list without a file", ["--files-from"], "option '--files-from' needs an argument"),
         ]
-        for name, args in cases:
+        for name, args, reason in cases:
             with self.subTest(case=name):
                 result = run(args)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
-                self.assertIn(b"Usage: id3scan", result.stderr)
+                self.assertEqual(result.stderr.decode(),
+                                 "id3scan: %s\nTry 'id3scan --help' for the options.\n" % reason)
 
     def test_help(self):
         for flag in ("--help", "-h"):

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "id3scan: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "id3scan: %s\nTry 'id3scan --help' for the options.\n", error.c_str());
     return kExitUsage;
   }
   if (options.help) {
