@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cover_writer.h"
 #include "index_path.h"
-#include "report_format.h"
-#include "text_escape.h"
-#include "tree_walk.h"
+#include "output/cover_writer.h"
+#include "output/report_format.h"
+#include "text/text_escape.h"
+#include "walk/tree_walk.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "index_schema.h"
-#include "text_escape.h"  // DecodeUtf8
+#include "text/text_escape.h"  // DecodeUtf8
 
 const char* const kFieldColumns[kFieldCount] = {"title", "artist",     "album",      "albumartist", "composer",
                                                 "year",  "tracknumber", "discnumber", "genre"};

@@ -54,6 +54,7 @@ bool ParseNumber(const char* text, unsigned long least, unsigned long most, unsi
 
 // The combinations that make no sense, as the message for the first one found; "" when none.
 std::string Conflict(const Options& o, bool waitGiven) {
+  if (o.force && o.coverDir.empty()) return "--force needs --cover";
   if (o.dbPath.empty()) {
     if (o.rescan) return "--rescan needs --db";
     if (waitGiven) return "--wait needs --db";

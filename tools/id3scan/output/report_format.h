@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file_scanner.h"
+#include "read/file_scanner.h"
 
 // "ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "ID3v2.4", "no tag" for 0, or "unknown".
 const char* VersionName(int version);

@@ -1,8 +1,8 @@
-#include "report_format.h"
+#include "output/report_format.h"
 
 #include <cstring>  // strlen, strcmp
 
-#include "text_escape.h"
+#include "text/text_escape.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output_sink.h"
+#include "output/output_sink.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>  // strerror
 
-#include "progress.h"
+#include "output/progress.h"
 
 namespace {
 

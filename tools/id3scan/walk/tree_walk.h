@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "background_task.h"
+#include "walk/background_task.h"
 
 // What the walk hands on, in order.
 enum class WalkEvent {
@@ -18,11 +18,19 @@ enum class WalkEvent {
   kLoop,   // a folder reached again through a symbolic link inside itself: not entered
 };
 
-// Receives each event; path is valid during the call only.
+// How the walk came to a file: what opening it may follow (walk/entry_open.h).
+enum class FileOrigin : unsigned char {
+  kGiven,   // named on the command line or in a list: opened as named, a pipe or device included
+  kFolder,  // a regular file in a folder, not through a symbolic link
+  kLink,    // a regular file in a folder, reached through a symbolic link the walk followed
+};
+
+// Receives each event; path is valid during the call only. origin says how a kFile was found
+// (kGiven for the other events).
 class WalkSink {
  public:
   virtual ~WalkSink() = default;
-  virtual void onWalk(WalkEvent event, const std::string& path, int errnum) = 0;
+  virtual void onWalk(WalkEvent event, const std::string& path, int errnum, FileOrigin origin) = 0;
 };
 
 // One folder's entries as the walk takes them: listed, sorted by the bytes of their names, links
@@ -34,6 +42,7 @@ class FolderListing : public BackgroundTask {
   struct Entry {
     size_t name;  // offset of its NUL-terminated name in names()
     Kind kind;
+    bool link;    // reached through a symbolic link
     int errnum;   // kError: why its type could not be found (a dangling link)
   };
 
@@ -60,14 +69,16 @@ class FolderListing : public BackgroundTask {
   std::vector<Entry> mEntries;
 };
 
-// Walks each path in turn. A path naming anything but a folder is a file, whatever its name. A
-// folder is walked depth first, entries sorted by the bytes of their names; symbolic links are
-// followed except into a folder that is being walked already. In folders, only regular files
-// whose names end in .mp3, .mp2, .mpa or .aac (any case) are files, or every regular file when
-// `all`; an entry whose type cannot be found (a dangling link) is an error if its name would be
-// taken. A folder is read whole and closed before its entries are walked: at most one descriptor
-// is open at a time on this thread. With a task queue, up to `ahead` folders the walk will reach
-// next are listed on other threads meanwhile (the events and their order stay the same).
+// Walks each path in turn. A path naming anything but a folder is a file (kGiven), whatever its
+// name; files found in folders are kFolder or kLink, so that their opening follows no link the
+// walk did not (walk/entry_open.h). A folder is walked depth first, entries sorted by the bytes of
+// their names; symbolic links are followed except into a folder that is being walked already. In
+// folders, only regular files whose names end in .mp3, .mp2, .mpa or .aac (any case) are files, or
+// every regular file when `all`; an entry whose type cannot be found (a dangling link) is an error
+// if its name would be taken. A folder is read whole and closed before its entries are walked: at
+// most one descriptor is open at a time on this thread. With a task queue, up to `ahead` folders the
+// walk will reach next are listed on other threads meanwhile (the events and their order stay the
+// same).
 class TreeWalk {
  public:
   TreeWalk(bool all, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0)

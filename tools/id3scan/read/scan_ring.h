@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "background_task.h"
+#include "walk/background_task.h"
 
 // Where the walk puts its events: claim() the next slot, fill it, publish() it. Tasks posted to it
 // (listing a folder ahead of the walk) run on a worker, before any slot, when there are workers.

@@ -1,4 +1,4 @@
-#include "cover_writer.h"
+#include "output/cover_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>  // strerror
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 const char* ExtensionForMime(const char* mime) {
   struct Type {
