@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>     // renameat2
 #include <sys/file.h>  // flock
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,34 +12,43 @@
 #include <cstring>  // strerror
 #include <thread>
 
-#include "index_schema.h"
+#include "index_connection.h"
+#include "index_file.h"
 #include "text_escape.h"  // DecodeUtf8
-
-const char* const kFieldColumns[kFieldCount] = {"title", "artist",     "album",      "albumartist", "composer",
-                                                "year",  "tracknumber", "discnumber", "genre"};
 
 namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
-// Each cursor's: it reads a short range per seek, so the inner pages of the trees are what it reuses.
-constexpr int kCursorCacheKiB = 256;
 // WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
 constexpr int kCheckpointPages = 16384;
+// How long the last checkpoint waits for readers still on old pages of the -wal before it leaves
+// the -wal as it is for the next scan to empty.
+constexpr int kFinalCheckpointWaitMs = 1000;
 
-const char kPutSql[] =
-    "INSERT INTO files (path, size, mtime_ns, version, title, artist, album, albumartist, composer, year,"
-    " tracknumber, discnumber, genre, picture_mime, picture_size, scanned_ns)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
-    " ON CONFLICT (" ID3SCAN_WALK_KEY ") DO UPDATE SET path = excluded.path, size = excluded.size,"
-    " mtime_ns = excluded.mtime_ns, version = excluded.version, title = excluded.title,"
-    " artist = excluded.artist, album = excluded.album, albumartist = excluded.albumartist,"
-    " composer = excluded.composer, year = excluded.year, tracknumber = excluded.tracknumber,"
-    " discnumber = excluded.discnumber, genre = excluded.genre, picture_mime = excluded.picture_mime,"
-    " picture_size = excluded.picture_size, scanned_ns = excluded.scanned_ns";
-const char kRemoveSql[] = "DELETE FROM files WHERE " ID3SCAN_WALK_KEY " = ?1";
-const char kRangeSql[] = "SELECT " ID3SCAN_WALK_KEY ", size, mtime_ns, scanned_ns FROM files WHERE " ID3SCAN_WALK_KEY
-                         " >= ?1 AND " ID3SCAN_WALK_KEY " < ?2 ORDER BY " ID3SCAN_WALK_KEY;
+// INSERT INTO files (path, ...) VALUES (:path, ...) ON CONFLICT (walk_key) DO UPDATE SET path =
+// excluded.path, ... WHERE the row is not this scan's already.
+std::string PutSql() {
+  std::string names, values, updates;
+  for (size_t i = 0; i < kFileColumnCount; ++i) {
+    const std::string name = kFileColumns[i];
+    const char* comma = i == 0 ? "" : ", ";
+    names += comma + name;
+    values += comma + (":" + name);
+    updates += comma + name + " = excluded." + name;
+  }
+  const std::string scanned = kFileColumns[kScannedColumn];
+  return "INSERT INTO files (" + names + ") VALUES (" + values + ") ON CONFLICT (" + kWalkKeyColumn +
+         ") DO UPDATE SET " + updates + " WHERE files." + scanned + " <> excluded." + scanned;
+}
+
+std::string RemoveSql() { return std::string("DELETE FROM files WHERE ") + kWalkKeyColumn + " = :key"; }
+
+// The header's marks, set in the transaction that makes or migrates the tables.
+std::string MarkSql() {
+  return "PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
+         std::to_string(kSchemaVersion);
+}
 
 bool IsUtf8(const std::string& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -52,89 +62,71 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
-// Opens a connection for one thread's use, with the busy timeout set.
-bool OpenConnection(const std::string& path, unsigned waitSeconds, sqlite3** db, std::string* error) {
-  const int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    *error = *db != nullptr ? sqlite3_errmsg(*db) : sqlite3_errstr(rc);
-    return false;
+// The value of a PRAGMA that returns one integer, or -1 with *error.
+int64_t PragmaValue(sqlite3* db, const char* pragma, std::string* error) {
+  sqlite3_stmt* statement = Prepare(db, std::string("PRAGMA ") + pragma, error);
+  if (statement == nullptr) return -1;
+  int64_t value = -1;
+  if (sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  } else {
+    *error = sqlite3_errmsg(db);
   }
-  sqlite3_extended_result_codes(*db, 1);
-  sqlite3_busy_timeout(*db, static_cast<int>(waitSeconds * 1000));
-  return true;
+  sqlite3_finalize(statement);
+  return value;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string* error) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  *error = sqlite3_errmsg(db);
-  return false;
+bool SetWal(sqlite3* db, std::string* error) {
+  sqlite3_stmt* mode = Prepare(db, "PRAGMA journal_mode = WAL", error);
+  if (mode == nullptr) return false;
+  const int rc = sqlite3_step(mode);
+  const bool wal = rc == SQLITE_ROW &&
+                   sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+  if (!wal) {
+    *error = rc == SQLITE_ROW ? "WAL mode is not available for this file (a network file system?)"
+                              : sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(mode);
+  return wal;
 }
 
-void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+// Runs the steps from version `from` to kSchemaVersion and marks the header, in one transaction.
+bool Migrate(sqlite3* db, int from, std::string* error) {
+  if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+  bool ok = true;
+  for (int version = from; version < kSchemaVersion && ok; ++version) ok = Exec(db, kMigrations[version], error);
+  ok = ok && Exec(db, MarkSql().c_str(), error) && Exec(db, "COMMIT", error);
+  if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
 }
 
-void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
-  // A zero-length blob would bind as NULL with a null pointer; "" gives a real one.
-  sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
-                    SQLITE_STATIC);
+// The permissions a file made by open(2) with 0666 would have.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void RemoveWithSidecars(const std::string& path) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}
+
+// Makes a whole index at path (an empty file): its tables and marks in one transaction, in WAL mode.
+bool BuildIndex(const std::string& path, std::string* error) {
+  sqlite3* db = nullptr;
+  if (!OpenConnection(path, SQLITE_OPEN_READWRITE, 0, &db, error)) return false;
+  bool ok = Migrate(db, 0, error) && SetWal(db, error);
+  // Nobody else knows the name: the close may take the lock it needs to remove the -wal and -shm.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (!CloseConnection(&db, error)) ok = false;
+  return ok;
 }
 
 }  // namespace
 
-// --- Cursor --------------------------------------------------------------------------------------
-
-IndexCursor::~IndexCursor() {
-  sqlite3_finalize(mRange);
-  sqlite3_close(mDb);
-}
-
-bool IndexCursor::open(const std::string& path, unsigned waitSeconds, std::string* error) {
-  if (!OpenConnection(path, waitSeconds, &mDb, error)) return false;
-  const std::string settings = "PRAGMA query_only = ON; PRAGMA cache_size = -" + std::to_string(kCursorCacheKiB);
-  if (!Exec(mDb, settings.c_str(), error)) return false;
-  if (sqlite3_prepare_v2(mDb, kRangeSql, -1, &mRange, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(mDb);
-    return false;
-  }
-  return true;
-}
-
-bool IndexCursor::seek(const std::string& low, const std::string& high) {
-  sqlite3_reset(mRange);
-  // Bound without a copy: the statement reads them while it steps.
-  mLow = low;
-  mHigh = high;
-  BindBlob(mRange, 1, mLow);
-  BindBlob(mRange, 2, mHigh);
-  return true;
-}
-
-bool IndexCursor::next(std::string* key, StoredFile* stored) {
-  const int rc = sqlite3_step(mRange);
-  if (rc == SQLITE_DONE) return false;
-  if (rc != SQLITE_ROW) {
-    mError = sqlite3_errmsg(mDb);
-    return false;
-  }
-  const void* bytes = sqlite3_column_blob(mRange, 0);
-  key->assign(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(mRange, 0)));
-  stored->size = sqlite3_column_int64(mRange, 1);
-  stored->mtimeNs = sqlite3_column_int64(mRange, 2);
-  stored->scannedNs = sqlite3_column_int64(mRange, 3);
-  return true;
-}
-
-void IndexCursor::release() { sqlite3_reset(mRange); }
-
-// --- Database ------------------------------------------------------------------------------------
-
 IndexDb::~IndexDb() {
-  sqlite3_finalize(mPut);
-  sqlite3_finalize(mRemove);
-  if (mInTransaction) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(mDb);  // the last connection: checkpoints the WAL into the file and removes it
-  if (mLockFd >= 0) close(mLockFd);
+  std::string ignored;  // the owner calls close() to hear of a failure
+  close(false, &ignored);
 }
 
 bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* error) {
@@ -146,8 +138,13 @@ bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* e
   mWaitSeconds = waitSeconds;
   // The lock's own descriptor. O_NONBLOCK: a FIFO given as the database must not hang the open.
   mLockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (mLockFd < 0 && errno == ENOENT)
-    mLockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (mLockFd < 0 && errno == ENOENT) {
+    const int made = create(error);
+    if (made < 0) return false;
+    if (made > 0) return openIndex(IndexFileKind::kIndex, error);
+    // Another scan put its new index there first: it is opened as any other.
+    mLockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
   if (mLockFd < 0) {
     *error = std::strerror(errno);
     return false;
@@ -174,96 +171,101 @@ bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* e
     }
     std::this_thread::sleep_for(kLockPoll);
   }
-
-  if (!OpenConnection(path, waitSeconds, &mDb, error) || !check(error)) return false;
-  if (sqlite3_prepare_v2(mDb, kPutSql, -1, &mPut, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(mDb, kRemoveSql, -1, &mRemove, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(mDb);
-    return false;
-  }
-  return true;
+  // Nothing is written, and no -wal or -shm made, before the file is known to be ours and writable.
+  const IndexFileKind kind = IdentifyIndexFile(mLockFd, path, error);
+  if (kind == IndexFileKind::kRefused || !CheckWritable(path, error)) return false;
+  return openIndex(kind, error);
 }
 
-// Looks before it writes: a file that is not an index, or of a newer schema, is not changed at all.
-bool IndexDb::check(std::string* error) {
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(
-      mDb, "SELECT count(*), coalesce(sum(type = 'table' AND name = 'schema_version'), 0) FROM sqlite_schema", -1,
-      &statement, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-  if (rc != SQLITE_ROW) {
-    sqlite3_finalize(statement);
-    if (rc == SQLITE_NOTADB) {
-      *error = "not an SQLite database; left as it is";
-    } else {
-      *error = sqlite3_errmsg(mDb);
-    }
-    return false;
+// Makes the index under a temporary name beside path and moves it into place, never over a file
+// that appeared meanwhile. Returns 1 when the index is in place (mLockFd its locked descriptor), 0
+// when another file took the name first, -1 with *error.
+int IndexDb::create(std::string* error) {
+  const size_t slash = mPath.rfind('/');
+  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  std::string temporary = mPath.substr(0, nameAt) + "." + mPath.substr(nameAt) + ".new-XXXXXX";
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) {
+    const int errnum = errno;
+    *error = "cannot create: " + (errnum == ENOENT ? std::string(std::strerror(errnum))
+                                                   : WriteFailureCause(mPath, errnum, 0, std::strerror(errnum)));
+    return -1;
   }
-  const int64_t objects = sqlite3_column_int64(statement, 0);
-  const bool hasVersion = sqlite3_column_int64(statement, 1) > 0;
-  sqlite3_finalize(statement);
+  int rc = fchmod(fd, NewFileMode()) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : -1;
+  if (rc != 0) {
+    *error = std::strerror(errno);
+  } else if (!BuildIndex(temporary, error)) {
+    rc = -1;
+    *error = "cannot create: " + *error;
+  } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, mPath.c_str(), RENAME_NOREPLACE) == 0) {
+    mLockFd = fd;
+    return 1;
+  } else if (errno == EINVAL || errno == ENOSYS) {
+    // A file system that cannot rename without replacing: a second name, then the first removed.
+    if (link(temporary.c_str(), mPath.c_str()) == 0) {
+      unlink(temporary.c_str());
+      mLockFd = fd;
+      return 1;
+    }
+  }
+  const int errnum = errno;
+  ::close(fd);
+  RemoveWithSidecars(temporary);
+  if (rc == 0 && errnum == EEXIST) return 0;
+  if (rc == 0) *error = std::string("cannot create: ") + std::strerror(errnum);
+  return -1;
+}
 
-  int64_t version = 0;
-  if (hasVersion) {
-    rc = sqlite3_prepare_v2(mDb, "SELECT version, count(*) FROM schema_version", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-    const bool one = rc == SQLITE_ROW && sqlite3_column_int64(statement, 1) == 1 &&
-                     sqlite3_column_type(statement, 0) == SQLITE_INTEGER;
-    version = one ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_ROW) {
-      *error = sqlite3_errmsg(mDb);
+bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
+  if (!OpenConnection(mPath, SQLITE_OPEN_READWRITE, mWaitSeconds, &mDb, error)) return false;
+  // The header again, as SQLite sees it with the -wal: the file's own copy may be older.
+  const int64_t applicationId = PragmaValue(mDb, "application_id", error);
+  const int64_t userVersion = applicationId < 0 ? -1 : PragmaValue(mDb, "user_version", error);
+  if (userVersion < 0) return false;
+  int version = 0;
+  if (applicationId == kApplicationId) {
+    if (userVersion > kSchemaVersion) {
+      *error = "written by a newer id3scan (schema version " + std::to_string(userVersion) +
+               "; this one knows up to " + std::to_string(kSchemaVersion) + "); left as it is";
       return false;
     }
-    if (version > kSchemaVersion) {
-      *error = "written by a newer id3scan (schema version " + std::to_string(version) + "; this one knows up to " +
-               std::to_string(kSchemaVersion) + "); left as it is";
+    if (userVersion < 2) {
+      *error = "an id3scan index of an unknown schema version (" + std::to_string(userVersion) + "); left as it is";
       return false;
     }
-    if (version < 1) {
-      *error = "an SQLite database with a schema_version table id3scan did not write; left as it is";
+    version = static_cast<int>(userVersion);
+  } else if (kind == IndexFileKind::kVersion1) {
+    const int version1 = IsVersion1Index(mDb, error);
+    if (version1 <= 0) {
+      if (version1 == 0) *error = "an SQLite database, but not an id3scan index; left as it is";
       return false;
     }
-  } else if (objects > 0) {
+    version = 1;
+  } else if (kind != IndexFileKind::kEmpty) {
     *error = "an SQLite database, but not an id3scan index; left as it is";
     return false;
   }
 
-  // Ours, or empty: from here on it may be written.
-  sqlite3_stmt* mode = nullptr;
-  rc = sqlite3_prepare_v2(mDb, "PRAGMA journal_mode = WAL", -1, &mode, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(mode);
-  const bool wal = rc == SQLITE_ROW &&
-                   sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
-  sqlite3_finalize(mode);
-  if (!wal) {
-    *error = rc == SQLITE_ROW ? "WAL mode is not available for this file (a network file system?)"
-                              : sqlite3_errmsg(mDb);
+  // Ours, or empty: from here on it may be written. An empty file gets its tables in one
+  // transaction before WAL mode, so that a reader sees none or all of them.
+  mWritable = true;
+  if (version < kSchemaVersion && !Migrate(mDb, version, error)) {
+    *error = (version == 0 ? "cannot create: " : "cannot migrate from schema version " + std::to_string(version) + ": ") +
+             *error;
     return false;
   }
+  if (!SetWal(mDb, error)) return false;
   // In WAL mode NORMAL loses no commit when the process dies, only on power loss, and never
   // corrupts the file.
   const std::string settings = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" + std::to_string(kCacheKiB) +
                                "; PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages);
   if (!Exec(mDb, settings.c_str(), error)) return false;
-  return version == kSchemaVersion || migrate(static_cast<int>(version), error);
-}
 
-bool IndexDb::migrate(int from, std::string* error) {
-  if (!Exec(mDb, "BEGIN IMMEDIATE", error)) return false;
-  for (int version = from; version < kSchemaVersion; ++version) {
-    if (!Exec(mDb, kMigrations[version], error)) {
-      sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-      return false;
-    }
-  }
-  const std::string record = "DELETE FROM schema_version; INSERT INTO schema_version (version) VALUES (" +
-                             std::to_string(kSchemaVersion) + "); COMMIT";
-  if (!Exec(mDb, record.c_str(), error)) {
-    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
+  mPut = Prepare(mDb, PutSql(), error);
+  mRemove = Prepare(mDb, RemoveSql(), error);
+  if (mPut == nullptr || mRemove == nullptr) return false;
+  for (size_t i = 0; i < kFileColumnCount; ++i) mPutIndex[i] = ParameterIndex(mPut, kFileColumns[i]);
+  mRemoveIndex = ParameterIndex(mRemove, "key");
   return true;
 }
 
@@ -274,9 +276,9 @@ std::unique_ptr<IndexCursor> IndexDb::openCursor(std::string* error) const {
 }
 
 bool IndexDb::empty(bool* isEmpty, std::string* error) {
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(mDb, "SELECT 1 FROM files LIMIT 1", -1, &statement, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  sqlite3_stmt* statement = Prepare(mDb, "SELECT 1 FROM files LIMIT 1", error);
+  if (statement == nullptr) return false;
+  const int rc = sqlite3_step(statement);
   sqlite3_finalize(statement);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     *error = sqlite3_errmsg(mDb);
@@ -287,7 +289,8 @@ bool IndexDb::empty(bool* isEmpty, std::string* error) {
 }
 
 bool IndexDb::fail(const char* what) {
-  mError = std::string(what) + ": " + sqlite3_errmsg(mDb);
+  mError = std::string(what) + ": " +
+           WriteFailureCause(mPath, sqlite3_system_errno(mDb), sqlite3_extended_errcode(mDb), sqlite3_errmsg(mDb));
   return false;
 }
 
@@ -298,41 +301,43 @@ bool IndexDb::begin() {
   return true;
 }
 
-bool IndexDb::put(const std::string& path, const FileRecord& record, int64_t scannedNs) {
+bool IndexDb::put(const std::string& path, const FileRecord& record, int64_t scannedNs, bool* changed) {
   if (!begin()) return false;
   sqlite3_stmt* s = mPut;
+  const int* at = mPutIndex;
   if (IsUtf8(path))
-    BindText(s, 1, path);
+    BindText(s, at[kPathColumn], path);
   else
-    BindBlob(s, 1, path);
-  sqlite3_bind_int64(s, 2, record.size);
-  sqlite3_bind_int64(s, 3, record.mtimeNs);
-  sqlite3_bind_int(s, 4, record.version);
+    BindBlob(s, at[kPathColumn], path);
+  sqlite3_bind_int64(s, at[kSizeColumn], record.size);
+  sqlite3_bind_int64(s, at[kMtimeColumn], record.mtimeNs);
+  sqlite3_bind_int(s, at[kVersionColumn], record.version);
   for (size_t i = 0; i < kFieldCount; ++i) {
-    const int index = 5 + static_cast<int>(i);
+    const int index = at[kFirstFieldColumn + i];
     if (record.hasField[i])
       BindText(s, index, record.fields[i]);
     else
       sqlite3_bind_null(s, index);
   }
   if (record.hasPicture) {
-    BindText(s, 14, record.mime);
-    sqlite3_bind_int64(s, 15, record.pictureSize);
+    BindText(s, at[kPictureMimeColumn], record.mime);
+    sqlite3_bind_int64(s, at[kPictureSizeColumn], record.pictureSize);
   } else {
-    sqlite3_bind_null(s, 14);
-    sqlite3_bind_null(s, 15);
+    sqlite3_bind_null(s, at[kPictureMimeColumn]);
+    sqlite3_bind_null(s, at[kPictureSizeColumn]);
   }
-  sqlite3_bind_int64(s, 16, scannedNs);
+  sqlite3_bind_int64(s, at[kScannedColumn], scannedNs);
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return fail("cannot write");
+  *changed = sqlite3_changes(mDb) > 0;
   ++mPending;
   return true;
 }
 
 bool IndexDb::remove(const std::string& key, bool* removed) {
   if (!begin()) return false;
-  BindBlob(mRemove, 1, key);
+  BindBlob(mRemove, mRemoveIndex, key);
   const int rc = sqlite3_step(mRemove);
   sqlite3_reset(mRemove);
   if (rc != SQLITE_DONE) return fail("cannot write");
@@ -343,8 +348,44 @@ bool IndexDb::remove(const std::string& key, bool* removed) {
 
 bool IndexDb::commit() {
   if (!mInTransaction) return true;
-  if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("cannot commit");
+  if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // A failed COMMIT may leave the transaction open (SQLITE_BUSY) or have rolled it back.
+    fail("cannot commit");
+    if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    mInTransaction = false;
+    mPending = 0;
+    return false;
+  }
   mInTransaction = false;
   mPending = 0;
   return true;
+}
+
+bool IndexDb::close(bool succeeded, std::string* error) {
+  sqlite3_finalize(mPut);
+  sqlite3_finalize(mRemove);
+  mPut = nullptr;
+  mRemove = nullptr;
+  bool closed = true;
+  if (mDb != nullptr && mWritable) {
+    if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    mInTransaction = false;
+    mPending = 0;
+    // A checkpoint waits for readers (with the busy timeout) but never refuses them.
+    sqlite3_busy_timeout(mDb, kFinalCheckpointWaitMs);
+    const int rc = sqlite3_wal_checkpoint_v2(mDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && (rc & 0xff) != SQLITE_BUSY) {
+      *error = "cannot empty the -wal file, which keeps what was saved: " +
+               WriteFailureCause(mPath, sqlite3_system_errno(mDb), sqlite3_extended_errcode(mDb), sqlite3_errmsg(mDb));
+    }
+    if (!succeeded) sqlite3_db_config(mDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::string closeError;
+    closed = CloseConnection(&mDb, &closeError);
+    if (!closed) *error = closeError;
+  }
+  // A file refused after a look through SQLite: closed as it was found, nothing checkpointed.
+  if (!CloseConnection(&mDb, error)) closed = false;
+  if (mLockFd >= 0) ::close(mLockFd);
+  mLockFd = -1;
+  return closed;
 }
