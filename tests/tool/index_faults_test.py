@@ -276,6 +276,25 @@ class MigrationTest(FaultTestBase):
         self.assertEqual(counts_of(stderr)["unchanged"], files)
 
 
+class CountTest(FaultTestBase):
+    """Each row change is counted once, whatever paths name it."""
+
+    def test_a_file_under_two_paths_counts_once(self):
+        db = self.path("index.db")
+        folder = os.path.join(self.music, "0000")
+        inside = len(os.listdir(folder))
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                for suffix in ("", "-wal", "-shm"):
+                    if os.path.exists(db + suffix):
+                        os.remove(db + suffix)
+                status, stderr = self.scan(db, "-j", jobs, folder)  # the folder, then all of music
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual(counts_of(stderr), {"added": 300, "updated": 0, "unchanged": inside, "removed": 0,
+                                                     "failed": 0})
+                self.assertEqual(query(db, "SELECT count(*) FROM files"), [(300,)])
+
+
 class ReaderTest(FaultTestBase):
     """Readers without a busy timeout are never refused while a scan makes, writes or closes the index.
 

@@ -50,12 +50,15 @@ void IndexEmitter::emit(IndexEntry* entry) {
   switch (entry->outcome) {
     case Outcome::kAdded:
     case Outcome::kUpdated: {
-      // A file under two of the paths given is read by each; its row is written and counted once.
+      // A file under two of the paths given is looked at by each; its row is written and counted
+      // once, and the second look counts as unchanged (as it does when the first was committed).
       bool changed = false;
       if (!mDb->put(entry->path, entry->record, mRun->scanNs, &changed)) return fail(true);
       if (changed) {
         ++(entry->outcome == Outcome::kAdded ? mPending.added : mPending.updated);
         ++mAttempted;
+      } else {
+        ++mCounts.unchanged;
       }
       written();
       break;
