@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint64_t kBatchRows = 20000;                 // rows per transaction, at most
+constexpr uint64_t kBatchRows = 20000;                // rows per transaction, at most
 constexpr auto kBatchTime = std::chrono::seconds(1);  // and at most this long between commits
 
 }  // namespace
@@ -32,10 +32,10 @@ void IndexEmitter::emit(IndexSlot* slot) {
 void IndexEmitter::tick() {
   if (mFailed) return;
   mProgress.update(mDone);
-  const bool due = mHooks.batch > 0 ? mDb->pending() >= mHooks.batch
-                                    : mDb->pending() >= kBatchRows ||
-                                          (mDb->pending() > 0 &&
-                                           std::chrono::steady_clock::now() - mLastCommit >= kBatchTime);
+  const bool due = mHooks.batch > 0
+                       ? mDb->pending() >= mHooks.batch
+                       : mDb->pending() >= kBatchRows ||
+                             (mDb->pending() > 0 && std::chrono::steady_clock::now() - mLastCommit >= kBatchTime);
   if (due) commit();
 }
 

@@ -39,6 +39,5 @@ const char* const kFieldColumns[kFieldCount] = {"title", "artist",      "album",
                                                 "year",  "tracknumber", "discnumber", "genre"};
 
 const char* const kFileColumns[kFileColumnCount] = {
-    "path",   "size",        "mtime_ns",   "version",      "title",        "artist",    "album",
-    "albumartist", "composer", "year",     "tracknumber",  "discnumber",   "genre",     "picture_mime",
-    "picture_size", "scanned_ns"};
+    "path",     "size", "mtime_ns",    "version",    "title", "artist",       "album",        "albumartist",
+    "composer", "year", "tracknumber", "discnumber", "genre", "picture_mime", "picture_size", "scanned_ns"};
