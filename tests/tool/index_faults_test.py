@@ -88,7 +88,12 @@ class FaultTestBase(TempDirTest):
 
     def scan(self, db, *args, user=None, env=None):
         """Runs id3scan --db db; returns (status, stderr). user: a uid to run it as (from root)."""
-        preexec = (lambda: os.setuid(user)) if user is not None else None
+        def become_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+
+        preexec = become_user if user is not None else None
         environment = dict(os.environ, **(env or {}))
         result = run(["--db", db, "-q"] + list(args) + [self.music], preexec_fn=preexec, env=environment,
                      timeout=120)
