@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -88,10 +90,10 @@ bool Open(const std::string& path, TargetFile* file, Survey* survey, FileReport*
 std::string NotSure(const PageGuess& g) {
   char text[160];
   if (g.runnerUp != nullptr) {
-    std::snprintf(text, sizeof text, "not sure: %s %.2f, %s %.2f", g.page, std::min(g.confidence, 0.99), g.runnerUp,
-                  g.runnerUpConfidence);
+    std::snprintf(text, sizeof text, "not sure: %s %.2f, %s %.2f", g.page, std::floor(g.confidence * 100) / 100,
+                  g.runnerUp, std::floor(g.runnerUpConfidence * 100) / 100);
   } else {
-    std::snprintf(text, sizeof text, "not sure: %s %.2f", g.page, g.confidence);
+    std::snprintf(text, sizeof text, "not sure: %s %.2f", g.page, std::floor(g.confidence * 100) / 100);
   }
   return text;
 }
@@ -155,7 +157,18 @@ struct Surveyed {
   bool legacy = false;
   std::string folder;
   std::vector<PageEvidence> evidence;
+  std::vector<std::string> sample;  // its legacy texts, then its ASCII ones
 };
+
+// True when two pages read every legacy text of the sample alike (windows-1253 and ISO-8859-7 on
+// most Greek, GBK and GB18030): the choice between them changes nothing written.
+bool ReadAlike(const PageJudge& judge, const char* a, const char* b, const std::vector<std::string>& sample) {
+  std::string x, y;
+  for (const std::string& value : sample) {
+    if (!judge.convert(a, value, &x) || !judge.convert(b, value, &y) || x != y) return false;
+  }
+  return true;
+}
 
 class Run {
  public:
@@ -178,6 +191,7 @@ class Run {
     const std::vector<std::string> sample = survey.sample();
     std::vector<std::string_view> views(sample.begin(), sample.end());
     s.evidence = mJudge.weigh(views.data(), views.size());
+    s.sample = sample;
     return s;
   }
 
@@ -198,6 +212,12 @@ class Run {
       } else if (folder.page != nullptr && decodes && own.confidence < mOptions.minConfidence) {
         use = folder, s->report.decidedBy = "folder";
       }
+    }
+    // The runner-up's share counts for the choice when it would write the same text.
+    if (use.page != nullptr && use.runnerUp != nullptr && ReadAlike(mJudge, use.page, use.runnerUp, s->sample)) {
+      use.confidence = std::min(1.0, use.confidence + use.runnerUpConfidence);
+      use.runnerUp = nullptr;
+      use.runnerUpConfidence = 0;
     }
     if (use.page == nullptr) {
       s->report.action = Action::kSkip;
@@ -351,8 +371,8 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
     if (!s.legacy) continue;
     const auto pool = pools.find(s.folder);
     run.decide(&s, pool != pools.end() && pool->second.first > 1 ? &pool->second.second : nullptr);
-    s.evidence.clear();
-    s.evidence.shrink_to_fit();
+    s.evidence = std::vector<PageEvidence>();
+    s.sample = std::vector<std::string>();
   }
 
   Counts counts;

@@ -107,43 +107,38 @@ void AppendHeader(std::vector<uint8_t>* out, uint8_t major, uint8_t revision, ui
   AppendSynchsafe32(out, size);
 }
 
+// The header flags of the new tag. ID3v2.3's tag-level unsynchronisation is not written again: readers
+// disagree on whether a frame's size counts the bytes it inserts (ffmpeg counts them, and cuts
+// UTF-16 text whose byte-order mark needed one), while every reader reads a tag without it, and the
+// frames are the same bytes either way.
+uint8_t NewTagFlags(const ParsedTag& tag) {
+  return tag.major == 3 ? static_cast<uint8_t>(tag.flags & ~0x80) : tag.flags;
+}
+
 // The tag around `frames` (each frame's stored bytes, in order): the old tag's header and extended
 // header, padding to the old size when the frames fit, else kGrowPadding (none beside a footer).
 bool AssembleTag(const ParsedTag& tag, const std::vector<uint8_t>& frames, std::vector<uint8_t>* out) {
   const size_t oldStored = tag.storedSize - kHeaderSize - (tag.footer() ? 10 : 0);
-  std::vector<uint8_t> body;
-  size_t padding = 0;
-  for (int round = 0; round < 3; ++round) {
-    body.clear();
-    if (tag.extendedSize > 0) {
-      if (tag.major == 3) {
-        body.insert(body.end(), tag.body.begin(), tag.body.begin() + 6);
-        AppendBigEndian32(&body, static_cast<uint32_t>(padding));
-      } else {
-        body.insert(body.end(), tag.body.begin(), tag.body.begin() + static_cast<std::ptrdiff_t>(tag.extendedSize));
-      }
+  const size_t used = tag.extendedSize + frames.size();
+  const size_t padding = tag.footer() ? 0 : (used <= oldStored ? oldStored - used : kGrowPadding);
+  std::vector<uint8_t> body(tag.extendedSize > 0 && tag.major == 3 ? 6 : 0);
+  if (tag.extendedSize > 0) {
+    if (tag.major == 3) {  // size and flags, then the padding size it states
+      std::copy(tag.body.begin(), tag.body.begin() + 6, body.begin());
+      AppendBigEndian32(&body, static_cast<uint32_t>(padding));
+    } else {
+      body.insert(body.end(), tag.body.begin(), tag.body.begin() + static_cast<std::ptrdiff_t>(tag.extendedSize));
     }
-    body.insert(body.end(), frames.begin(), frames.end());
-    if (tag.major == 3 && tag.unsynchronised()) {
-      std::vector<uint8_t> unsynced;
-      Unsynchronise(body.data(), body.size(), &unsynced);
-      body.swap(unsynced);
-    }
-    // The padding the stored bytes leave, against the size the old tag took on disk.
-    const size_t want = tag.footer() ? 0 : (body.size() <= oldStored ? oldStored - body.size() : kGrowPadding);
-    if (want == padding || tag.extendedSize == 0 || tag.major != 3) {
-      padding = want;
-      break;
-    }
-    padding = want;  // the extended header states the padding: write it again with the new figure
   }
+  body.insert(body.end(), frames.begin(), frames.end());
   body.resize(body.size() + padding, 0);
   if (body.size() > kMaxTagBody) return false;
   out->clear();
-  AppendHeader(out, tag.major, tag.revision, tag.flags, static_cast<uint32_t>(body.size()));
+  const uint8_t flags = NewTagFlags(tag);
+  AppendHeader(out, tag.major, tag.revision, flags, static_cast<uint32_t>(body.size()));
   out->insert(out->end(), body.begin(), body.end());
   if (tag.footer()) {
-    const uint8_t start[6] = {'3', 'D', 'I', tag.major, tag.revision, tag.flags};
+    const uint8_t start[6] = {'3', 'D', 'I', tag.major, tag.revision, flags};
     out->insert(out->end(), start, start + 6);
     AppendSynchsafe32(out, static_cast<uint32_t>(body.size()));
   }
@@ -364,7 +359,7 @@ bool CheckRepair(const Survey& survey, const Repair& repair, const uint8_t* head
     }
   } else {
     const ParsedTag& old = survey.tag;
-    if (now.major != old.major || now.revision != old.revision || now.flags != old.flags ||
+    if (now.major != old.major || now.revision != old.revision || now.flags != NewTagFlags(old) ||
         now.frames.size() != old.frames.size() || now.extendedSize != old.extendedSize ||
         !std::equal(now.body.begin(), now.body.begin() + static_cast<std::ptrdiff_t>(old.major == 3 ? std::min<size_t>(old.extendedSize, 6) : old.extendedSize),
                     old.body.begin())) {
