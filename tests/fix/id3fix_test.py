@@ -358,6 +358,22 @@ class FaultTest(Case):
             self.assertEqual(self.read(path), new)
         print("kill outcomes (new file?):", sorted(outcomes))
 
+    def test_stale_temporaries_of_dead_runs_only_are_removed(self):
+        path = self.put("a.mp3", legacy_tag(3, *CYRILLIC) + AUDIO)
+        dead = subprocess.Popen(["true"])
+        dead.wait()
+        names = {"dead": ".id3fix-%d-0123abcd.tmp" % dead.pid,   # a run that is gone: removed
+                 "alive": ".id3fix-%d-0123abcd.tmp" % os.getpid(),  # a process still running: kept
+                 "other": ".id3fix-%d-0123abcd.tmp.keep" % dead.pid,  # not the pattern: kept
+                 "user": "my.id3fix-1-0123abcd.tmp"}
+        for name in names.values():
+            self.put(name, b"partial")
+        os.symlink(path, os.path.join(self.dir, ".id3fix-%d-89abcdef.tmp" % dead.pid))  # not a regular file
+        run(["--write", path], check=True)
+        left = set(os.listdir(self.dir))
+        self.assertNotIn(names["dead"], left)
+        self.assertTrue({names["alive"], names["other"], names["user"], ".id3fix-%d-89abcdef.tmp" % dead.pid} <= left)
+
     def test_no_space_leaves_the_file_and_no_temporary(self):
         with mounted_tmpfs(self, "400k") as where:
             data = legacy_tag(3, *CYRILLIC, padding=0) + os.urandom(300 * 1024)
