@@ -510,6 +510,16 @@ class UsageTest(Case):
         self.assertGreaterEqual(objects[0]["confidence"], 0.99)
         self.assertIn("1 to convert, 1 unchanged, 0 skipped, 1 errors", result.stderr.decode())
 
+    def test_man_page_names_every_option(self):
+        import re
+        usage = run(["--help"]).stdout.decode()
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "id3fix", "id3fix.1")) as f:
+            page = f.read().replace("\\-", "-")
+        options = set(re.findall(r"(?<![\w-])(--?[a-z0-9][a-z0-9-]*)", usage))
+        self.assertIn("--write", options)
+        for option in options:
+            self.assertIn(option, page)
+
     def test_files_from(self):
         a = self.put("a.mp3", legacy_tag(3, *CYRILLIC) + AUDIO)
         lst = self.put("list", (a + "\0").encode())
