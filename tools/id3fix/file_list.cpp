@@ -1,7 +1,11 @@
 #include "file_list.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "options.h"
 #include "path_source.h"
@@ -22,6 +26,65 @@ class Collect : public WalkSink {
   std::vector<ListedFile>* mFiles;
 };
 
+// Lists folders ahead of the walk on a few threads of its own. A task awaited before a thread took it
+// runs on the walk's thread.
+class ListingThreads : public TaskQueue {
+ public:
+  explicit ListingThreads(unsigned count) {
+    for (unsigned i = 0; i < count; ++i) mThreads.emplace_back([this] { serve(); });
+  }
+  ~ListingThreads() override {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mStop = true;
+    }
+    mWake.notify_all();
+    for (std::thread& t : mThreads) t.join();
+  }
+  void post(BackgroundTask* task) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    task->state = BackgroundTask::State::kQueued;
+    mQueue.push_back(task);
+    mWake.notify_one();
+  }
+  void await(BackgroundTask* task) override {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (task->state == BackgroundTask::State::kQueued) {
+      task->state = BackgroundTask::State::kRunning;
+      lock.unlock();
+      task->run();
+      lock.lock();
+      task->state = BackgroundTask::State::kDone;
+      return;
+    }
+    mDone.wait(lock, [task] { return task->state == BackgroundTask::State::kDone; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [this] { return mStop || !mQueue.empty(); });
+      if (mStop) return;
+      BackgroundTask* task = mQueue.front();
+      mQueue.pop_front();
+      if (task->state != BackgroundTask::State::kQueued) continue;  // taken by await()
+      task->state = BackgroundTask::State::kRunning;
+      lock.unlock();
+      task->run();
+      lock.lock();
+      task->state = BackgroundTask::State::kDone;
+      mDone.notify_all();
+    }
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mWake, mDone;
+  std::deque<BackgroundTask*> mQueue;
+  bool mStop = false;
+  std::vector<std::thread> mThreads;
+};
+
 }  // namespace
 
 bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::string* error) {
@@ -39,8 +102,13 @@ bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::s
   std::string path;
   while (source.next(&path)) paths.push_back(path);
   Collect sink(files);
-  TreeWalk walk(options.all, &sink);
-  walk.walk(paths);
+  const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
+  if (jobs > 1) {
+    ListingThreads threads(jobs);
+    TreeWalk(options.all, &sink, &threads, ListingsAhead(jobs)).walk(paths);
+  } else {
+    TreeWalk(options.all, &sink).walk(paths);
+  }
   if (source.readError() != 0) {
     *error = "cannot read " + options.filesFrom + ": " + std::strerror(source.readError());
     return false;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -52,7 +53,8 @@ bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* t
       return false;
     }
   }
-  if (size >= kId3v1Size) {
+  // An ID3v1 tag counts only in a file without an ID3v2 tag.
+  if (size >= kId3v1Size && AnnouncedTagSize(head->data(), head->size()) == 0) {
     tail->resize(kId3v1Size);
     if (!file.readAt(size - kId3v1Size, &(*tail)[0], kId3v1Size)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
@@ -63,10 +65,10 @@ bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* t
 }
 
 // Opens and surveys one file. False with report->action set when it cannot be surveyed.
-bool Open(const std::string& path, TargetFile* file, Survey* survey, FileReport* report) {
+bool Open(const std::string& path, bool toWrite, TargetFile* file, Survey* survey, FileReport* report) {
   std::string reason;
   bool skip;
-  if (!file->open(path, &reason, &skip)) {
+  if (!file->open(path, &reason, &skip, toWrite)) {
     report->action = skip ? Action::kSkip : Action::kError;
     report->reason = reason;
     return false;
@@ -99,35 +101,42 @@ std::string NotSure(const PageGuess& g) {
 }
 
 // Runs work(i) for i in [0, count) on `jobs` threads and hands each result to emit(i, result) on
-// this thread, in order of i.
+// this thread, in order of i. Workers take runs of kChunk files, so that the hand-over costs one
+// lock and wake-up per run rather than per file.
 void ForEachInOrder(size_t count, unsigned jobs, const std::function<FileReport(size_t)>& work,
                     const std::function<void(size_t, FileReport&)>& emit) {
+  constexpr size_t kChunk = 32;
+  const size_t chunks = (count + kChunk - 1) / kChunk;
   std::vector<FileReport> results(count);
-  std::vector<char> ready(count, 0);
+  std::vector<char> ready(chunks, 0);
   std::mutex mutex;
   std::condition_variable done;
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    for (size_t i; (i = next++) < count;) {
-      FileReport r = work(i);
+    for (size_t c; (c = next++) < chunks;) {
+      for (size_t i = c * kChunk; i < std::min(count, (c + 1) * kChunk); ++i) results[i] = work(i);
       std::lock_guard<std::mutex> lock(mutex);
-      results[i] = std::move(r);
-      ready[i] = 1;
+      ready[c] = 1;
       done.notify_one();
     }
   };
+  // With one job the work runs here, before the results are handed on; otherwise `jobs` workers
+  // run beside this thread, which only hands results on.
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
-  if (threads.empty()) {
+  if (jobs <= 1) {
     worker();
+  } else {
+    for (unsigned t = 0; t < jobs && t < chunks; ++t) threads.emplace_back(worker);
   }
-  for (size_t i = 0; i < count; ++i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return ready[i] != 0; });
-    FileReport r = std::move(results[i]);
-    results[i] = FileReport();
-    lock.unlock();
-    emit(i, r);
+  for (size_t c = 0; c < chunks; ++c) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      done.wait(lock, [&] { return ready[c] != 0; });
+    }
+    for (size_t i = c * kChunk; i < std::min(count, (c + 1) * kChunk); ++i) {
+      emit(i, results[i]);
+      results[i] = FileReport();
+    }
   }
   for (std::thread& t : threads) t.join();
 }
@@ -158,7 +167,13 @@ struct Surveyed {
   std::string folder;
   std::vector<PageEvidence> evidence;
   std::vector<std::string> sample;  // its legacy texts, then its ASCII ones
+  // A dry run keeps the survey, within kKeptSurveyBytes for the run, so as not to read the file
+  // again; a run that writes reads it again when it replaces it.
+  std::unique_ptr<Survey> kept;
+  std::string refusal;  // with `kept`: why the file could not be replaced, or ""
 };
+
+constexpr uint64_t kKeptSurveyBytes = uint64_t{64} << 20;
 
 // True when two pages read every legacy text of the sample alike (windows-1253 and ISO-8859-7 on
 // most Greek, GBK and GB18030): the choice between them changes nothing written.
@@ -184,14 +199,20 @@ class Run {
     }
     TargetFile file;
     Survey survey;
-    if (!Open(listed.path, &file, &survey, &s.report)) return s;
+    if (!Open(listed.path, false, &file, &survey, &s.report)) return s;
     if (survey.kind == Survey::kNoLegacy) return s;
     s.legacy = true;
-    s.folder = file.folder();
+    std::string name;
+    SplitPath(listed.path, &s.folder, &name);
     const std::vector<std::string> sample = survey.sample();
     std::vector<std::string_view> views(sample.begin(), sample.end());
     s.evidence = mJudge.weigh(views.data(), views.size());
     s.sample = sample;
+    const uint64_t bytes = survey.tag.body.size() + survey.frames.size() * 64;
+    if (!mOptions.write && (mKeptBytes += bytes) <= kKeptSurveyBytes) {
+      s.refusal = file.refusal();
+      s.kept.reset(new Survey(std::move(survey)));
+    }
     return s;
   }
 
@@ -235,10 +256,26 @@ class Run {
   }
 
   // Builds the new tag, and with --write puts it in place.
-  void repair(FileReport* r) {
+  void repair(FileReport* r, Surveyed* surveyed) {
+    if (surveyed->kept) {
+      Repair repair;
+      std::string reason;
+      if (!BuildRepair(*surveyed->kept, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason)) {
+        r->action = Action::kSkip;
+        r->reason = reason;
+      } else if (!surveyed->refusal.empty()) {
+        r->frames = repair.changes;
+        r->action = Action::kSkip;
+        r->reason = surveyed->refusal;
+      } else {
+        r->frames = repair.changes;
+      }
+      surveyed->kept.reset();
+      return;
+    }
     TargetFile file;
     Survey survey;
-    if (!Open(r->path, &file, &survey, r)) return;
+    if (!Open(r->path, mOptions.write, &file, &survey, r)) return;
     if (survey.kind == Survey::kNoLegacy) {
       r->action = Action::kUnchanged;
       return;
@@ -317,6 +354,7 @@ class Run {
   const PageJudge& mJudge;
   std::mutex mMutex;
   std::set<std::string> mCleaned;
+  std::atomic<uint64_t> mKeptBytes{0};
 };
 
 void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progress* progress) {
@@ -379,7 +417,8 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
   ForEachInOrder(files.size(), jobs,
                  [&](size_t i) {
                    FileReport r = std::move(surveyed[i].report);
-                   if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r);
+                   if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r, &surveyed[i]);
+                   surveyed[i].kept.reset();
                    return r;
                  },
                  [&](size_t, FileReport& r) {

@@ -140,7 +140,7 @@ TargetFile::~TargetFile() {
   if (mFolderFd >= 0) ::close(mFolderFd);
 }
 
-bool TargetFile::open(const std::string& path, std::string* reason, bool* skip) {
+bool TargetFile::open(const std::string& path, std::string* reason, bool* skip, bool folder) {
   *skip = false;
   SplitPath(path, &mFolder, &mName);
   if (mName.empty() || mName == "." || mName == "..") {
@@ -148,13 +148,17 @@ bool TargetFile::open(const std::string& path, std::string* reason, bool* skip) 
     *reason = "not a regular file";
     return false;
   }
-  mFolderFd = ::open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mFolderFd < 0) {
-    *reason = Errno("cannot open its folder", errno);
-    return false;
+  if (folder) {
+    mFolderFd = ::open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mFolderFd < 0) {
+      *reason = Errno("cannot open its folder", errno);
+      return false;
+    }
   }
+  const int at = folder ? mFolderFd : AT_FDCWD;
+  const char* name = folder ? mName.c_str() : path.c_str();
   struct stat st;
-  if (::fstatat(mFolderFd, mName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     *reason = Errno("cannot examine", errno);
     return false;
   }
@@ -168,7 +172,7 @@ bool TargetFile::open(const std::string& path, std::string* reason, bool* skip) 
     *reason = "not a regular file";
     return false;
   }
-  mFd = ::openat(mFolderFd, mName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  mFd = ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (mFd < 0) {
     *reason = Errno("cannot open", errno);
     return false;

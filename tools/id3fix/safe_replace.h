@@ -55,7 +55,9 @@ class TargetFile {
 
   // Opens `path`. False with a reason, and *skip true for what is refused on purpose (a symbolic
   // link, not a regular file) rather than failed (it cannot be opened).
-  bool open(const std::string& path, std::string* reason, bool* skip);
+  // `folder`: open its folder too, as replacing it needs (folder() and folderFd() are meaningful
+  // only then); reading alone does without.
+  bool open(const std::string& path, std::string* reason, bool* skip, bool folder = true);
   // A reason the file must not be replaced (other hard links, read-only, immutable), or "".
   std::string refusal() const;
   // Reads size bytes at offset, whole or not at all.
