@@ -100,11 +100,16 @@ bool WriteBackup(const std::string& folder, const BackupRecord& record, std::str
   const std::string bytes = Encode(record);
   Digest key;
   key.add(reinterpret_cast<const uint8_t*>(record.path.data()), record.path.size());
+  // Written under a name ending in ".partial", flushed, then renamed to its own name: a backup
+  // listed for --restore is always whole.
   bool ok = false;
   for (unsigned n = 0; n < 1000 && !ok; ++n) {
     char name[64];
     std::snprintf(name, sizeof name, "%016llx-%03u%s", static_cast<unsigned long long>(key.value()), n, kSuffix);
-    const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    const std::string partial = std::string(name) + ".partial";
+    const int fd = ::openat(dir, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       *reason = Errno("cannot write a backup", errno);
@@ -119,10 +124,14 @@ bool WriteBackup(const std::string& folder, const BackupRecord& record, std::str
     }
     const int writeErrno = errno;
     const bool flushed = done == bytes.size() && ::fsync(fd) == 0;
+    const int flushErrno = errno;
     ::close(fd);
-    if (!flushed) {
-      ::unlinkat(dir, name, 0);
-      *reason = Errno("cannot write a backup", done == bytes.size() ? errno : writeErrno);
+    const bool named = flushed && ::renameat2(dir, partial.c_str(), dir, name, RENAME_NOREPLACE) == 0;
+    if (!named) {
+      const int e = !flushed ? (done == bytes.size() ? flushErrno : writeErrno) : errno;
+      ::unlinkat(dir, partial.c_str(), 0);
+      if (flushed && e == EEXIST) continue;  // another run took the name meanwhile
+      *reason = Errno("cannot write a backup", e);
       break;
     }
     ::fsync(dir);  // the entry; a folder that cannot be flushed leaves that to the system
