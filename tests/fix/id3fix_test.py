@@ -250,8 +250,11 @@ class PeerTest(Case):
                 run(["--write", path], check=True)
                 lib = library_fields(path)
                 readings = peer_readings(path)
+                # Each peer is asked for the frames it answers with one plain text.
+                checked = {"mutagen": ("TIT2", "TPE1", "TALB", "TXXX", "COMM"), "taglib": ("TIT2", "TPE1", "TALB", "COMM"),
+                           "ffprobe": ("TIT2", "TPE1", "TALB")}
                 for reader, frames in readings.items():
-                    for fid in ("TIT2", "TPE1", "TALB"):
+                    for fid in checked[reader]:
                         if fid in expected:
                             self.assertEqual(frames.get(fid), expected[fid], (reader, fid))
                     if "TIT2" in expected:
