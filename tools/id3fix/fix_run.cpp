@@ -34,21 +34,23 @@ namespace {
 
 // The most of a file's head read for its ID3v2 tag: the largest size the format can state.
 constexpr uint64_t kMaxHead = kHeaderSize + (uint64_t{1} << 28) + 10;
+constexpr uint64_t kFirstRead = 4096;
 
 // Reads the ID3v2 tag the file starts with (whole) and its last 128 bytes.
 bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* tail, std::string* reason) {
   const uint64_t size = file.state().size;
-  uint8_t header[kHeaderSize];
-  head->clear();
   tail->clear();
-  if (size >= kHeaderSize) {
-    if (!file.readAt(0, header, kHeaderSize)) {
-      *reason = std::string("cannot read: ") + std::strerror(errno);
-      return false;
-    }
-    const uint64_t announced = std::min(std::min(AnnouncedTagSize(header, kHeaderSize), kMaxHead), size);
-    head->resize(static_cast<size_t>(std::max<uint64_t>(announced, kHeaderSize)));
-    if (!file.readAt(0, head->data(), head->size())) {
+  // One read takes a small tag whole; a larger one is read on to its announced end.
+  head->resize(static_cast<size_t>(std::min<uint64_t>(size, kFirstRead)));
+  if (!file.readAt(0, head->data(), head->size())) {
+    *reason = std::string("cannot read: ") + std::strerror(errno);
+    return false;
+  }
+  const uint64_t announced = std::min(std::min(AnnouncedTagSize(head->data(), head->size()), kMaxHead), size);
+  if (announced > head->size()) {
+    const size_t had = head->size();
+    head->resize(static_cast<size_t>(announced));
+    if (!file.readAt(had, head->data() + had, head->size() - had)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
       return false;
     }
@@ -175,6 +177,11 @@ struct Surveyed {
 
 constexpr uint64_t kKeptSurveyBytes = uint64_t{64} << 20;
 
+// A file's own evidence contradicts its folder's page strongly when the file alone is sure of
+// another page, cannot be decoded in the folder's, or reads over a thousand times (10 bits) less
+// likely in it than in its own page.
+constexpr double kContradictionBits = 10.0;
+
 // True when two pages read every legacy text of the sample alike (windows-1253 and ISO-8859-7 on
 // most Greek, GBK and GB18030): the choice between them changes nothing written.
 bool ReadAlike(const PageJudge& judge, const char* a, const char* b, const std::vector<std::string>& sample) {
@@ -224,13 +231,18 @@ class Run {
     s->report.decidedBy = "file";
     if (pooled != nullptr && own.page != nullptr) {
       const PageGuess folder = mJudge.decide(*pooled);
-      bool decodes = false;
+      // How much worse the file's own evidence explains its text with the folder's page than with
+      // its own; a page it cannot decode in is infinitely worse.
+      double ownBits = -INFINITY, folderBits = -INFINITY;
       for (const PageEvidence& e : s->evidence) {
-        if (folder.page != nullptr && std::strcmp(e.page, folder.page) == 0) decodes = e.decodes;
+        if (!e.decodes) continue;
+        if (std::strcmp(e.page, own.page) == 0) ownBits = e.priorBits + e.likelihoodBits;
+        if (folder.page != nullptr && std::strcmp(e.page, folder.page) == 0) folderBits = e.priorBits + e.likelihoodBits;
       }
+      const bool contradicts = own.confidence >= mOptions.minConfidence || !(ownBits - folderBits <= kContradictionBits);
       if (folder.page != nullptr && std::strcmp(folder.page, own.page) == 0) {
         if (folder.confidence > own.confidence) use = folder, s->report.decidedBy = "folder";
-      } else if (folder.page != nullptr && decodes && own.confidence < mOptions.minConfidence) {
+      } else if (folder.page != nullptr && !contradicts) {
         use = folder, s->report.decidedBy = "folder";
       }
     }
