@@ -3,6 +3,7 @@
 // round-trips through every structural feature, and that the read-back check catches damage.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,44 @@ TEST(TagRewrite, Id3v1BecomesAnId3v23Tag) {
   std::vector<std::string> ids;
   for (const RawFrame& f : parsed.frames) ids.push_back(f.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TALB", "TYER", "TRCK", "TCON"}));
+}
+
+// Damaged tags (bytes changed at random, cut short) are refused or rewritten, and every rewrite
+// built passes its own read-back check: the rewrite and the check never disagree.
+TEST(TagRewrite, DamagedTagsAreRefusedOrRewrittenWhole) {
+  FrameOptions grouped;
+  grouped.group = 7;
+  const Bytes seeds[] = {
+      TagBuilder(Version::V23).text("TIT2", kCafe).frame("PRIV", {'o', 0, 0xFF}).textList("TPE1", {kCafe, "b"})
+          .picture("image/png", 3, kCafe, {1, 2, 3}).padding(40).build(),
+      TagBuilder(Version::V24).text("TIT2", kCafe, id3test::kLatin1, grouped).frame("COMM", {0, 'e', 'n', 'g', 0, 0xE9})
+          .unsynchronise().extendedHeader().padding(40).build(),
+      TagBuilder(Version::V23).text("TXXX", std::string("d\xe9sc\0v\xe0l", 9)).unsynchronise().build(),
+  };
+  std::mt19937 random(20);
+  const PageJudge judge = TestJudge();
+  int rewritten = 0, refused = 0;
+  for (const Bytes& seed : seeds) {
+    for (int round = 0; round < 700; ++round) {
+      Bytes tag = seed;
+      const int changes = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < changes; ++k) tag[random() % tag.size()] = static_cast<uint8_t>(random());
+      if (random() % 4 == 0) tag.resize(random() % tag.size());
+      const Survey s = SurveyOf(tag);
+      if (s.kind != Survey::kLegacyV2) {
+        refused += s.kind == Survey::kRefused;
+        continue;
+      }
+      Repair repair;
+      std::string reason;
+      if (!BuildRepair(s, "test", false, judge, &repair, &reason)) continue;
+      ++rewritten;
+      ASSERT_TRUE(CheckRepair(s, repair, repair.head.data(), repair.head.size(), &reason))
+          << reason << " (seed " << (&seed - seeds) << ", round " << round << ")";
+    }
+  }
+  EXPECT_GT(rewritten, 100);  // the loop exercised both outcomes
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ class Run {
     const std::vector<std::string> sample = survey.sample();
     std::vector<std::string_view> views(sample.begin(), sample.end());
     s.evidence = mJudge.weigh(views.data(), views.size());
-    s.sample = sample;
+    s.sample = std::move(sample);
     const uint64_t bytes = survey.tag.body.size() + survey.frames.size() * 64;
     if (!mOptions.write && (mKeptBytes += bytes) <= kKeptSurveyBytes) {
       s.refusal = file.refusal();
@@ -247,7 +247,8 @@ class Run {
       }
     }
     // The runner-up's share counts for the choice when it would write the same text.
-    if (use.page != nullptr && use.runnerUp != nullptr && ReadAlike(mJudge, use.page, use.runnerUp, s->sample)) {
+    if (use.page != nullptr && use.runnerUp != nullptr && use.confidence < mOptions.minConfidence &&
+        ReadAlike(mJudge, use.page, use.runnerUp, s->sample)) {
       use.confidence = std::min(1.0, use.confidence + use.runnerUpConfidence);
       use.runnerUp = nullptr;
       use.runnerUpConfidence = 0;
