@@ -337,28 +337,35 @@ def mounted_tmpfs(test, size):
 
 class FaultTest(Case):
     def test_killed_at_random_moments_leaves_old_or_new(self):
-        audio = os.urandom(1 << 20) * 48
+        audio = os.urandom(1 << 20) * 32
         data = legacy_tag(3, *CYRILLIC, padding=0) + audio
         reference = self.put("reference.mp3", data)
         run(["--write", reference], check=True)
         new = self.read(reference)
         os.unlink(reference)
+        backup = os.path.join(self.dir, "backup")
         rng = random.Random(20)
-        outcomes = set()
+        outcomes, paths = set(), []
         for attempt in range(8):
-            path = self.put("big.mp3", data)
-            proc = subprocess.Popen(EMULATOR + [ID3FIX, "--write", "-q", path], stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0, 0.4))
+            path = self.put("big%d.mp3" % attempt, data)
+            paths.append(path)
+            proc = subprocess.Popen(EMULATOR + [ID3FIX, "--write", "-q", "--backup", backup, path],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.3))
             proc.send_signal(signal.SIGKILL)
             proc.wait()
             now = self.read(path)
             self.assertIn(now, (data, new), "attempt %d: the file is neither the old nor the new one" % attempt)
             outcomes.add(now == new)
             # The next run removes what the killed one left and finishes the job.
-            run(["--write", path], check=True)
+            run(["--write", "--backup", backup, path], check=True)
             self.assertEqual(temporaries(self.dir), [])
             self.assertEqual(self.read(path), new)
+        # Backups of killed runs that never renamed are refused or find the original; every file
+        # comes back whole.
+        run(["--restore", backup], check=True)
+        for path in paths:
+            self.assertEqual(self.read(path), data, path)
         print("kill outcomes (new file?):", sorted(outcomes))
 
     def test_stale_temporaries_of_dead_runs_only_are_removed(self):
