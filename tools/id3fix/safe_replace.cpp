@@ -155,8 +155,26 @@ bool TargetFile::open(const std::string& path, std::string* reason, bool* skip, 
       return false;
     }
   }
-  const int at = folder ? mFolderFd : AT_FDCWD;
-  const char* name = folder ? mName.c_str() : path.c_str();
+  if (!folder) {
+    // Reading only: open without following a last symbolic link (ELOOP), then look at what opened;
+    // one path lookup instead of two.
+    mFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    if (mFd < 0) {
+      *skip = errno == ELOOP;
+      *reason = *skip ? "symbolic link: not written through (name the file it points to)" : Errno("cannot open", errno);
+      return false;
+    }
+    if (::fstat(mFd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      *skip = true;
+      *reason = "not a regular file";
+      return false;
+    }
+    mState = StateOf(opened);
+    return true;
+  }
+  const int at = mFolderFd;
+  const char* name = mName.c_str();
   struct stat st;
   if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     *reason = Errno("cannot examine", errno);
