@@ -1,11 +1,9 @@
 #include "options.h"
 
 #include <getopt.h>
-#include <sched.h>  // sched_getaffinity
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 const char kUsage[] =
     "Usage: id3scan [options] PATH...\n"
@@ -149,14 +147,4 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   if (!error->empty()) return false;
   if (options->jobs == 0) options->jobs = DefaultJobs();
   return true;
-}
-
-unsigned DefaultJobs() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
 }

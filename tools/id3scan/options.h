@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "walk/default_jobs.h"  // DefaultJobs, for the default of --jobs
+
 struct Options {
   std::vector<std::string> paths;  // files and folders, in the order given
   bool json = false;               // JSON Lines instead of text blocks
@@ -31,6 +33,3 @@ extern const char kUsage[];
 
 // Parses argv. Returns true with *options filled, or false with a one-line reason in *error.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
-
-// The number of cores this process may run on (at least 1).
-unsigned DefaultJobs();
