@@ -7,7 +7,12 @@
 // code page's decoding of the cut bytes; a character cut in two is expected as U+FFFD, and the
 // whole characters alone (without U+FFFD) are accepted too.
 //
-// Usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES]
+// Confidence: every sample's pages are weighed (page_evidence.h); the page decided must be the page the
+// detector chooses, and each part gets a reliability table: per band of confidence, the samples and
+// the share whose decided page gives the expected values. --fit prints the posterior sharpness that
+// gives the development part's right pages the highest likelihood.
+//
+// Usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit]
 //   --failures   lists the development tags missed; held-out ones are never listed, so that nothing
 //                is tuned on them
 //   --gate FILE  fails (exit 1) when a development sample is missed that FILE does not list (one
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>  // strcasecmp
@@ -28,11 +34,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoding_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
+#include "media_library/page_evidence.h"
 #include "utf8/utf8.h"
 #ifdef ID3P_WITH_CED
 #include "ced/ced_guess.h"  // Google's compact_enc_det, a fourth column when the benchmark is built with it
@@ -325,6 +333,90 @@ std::set<std::string> ReadAcceptedMisses(const std::string& path, bool* ok) {
   return misses;
 }
 
+// One sample's weighed pages: the bits of each page that decodes, whether its reading is right, and
+// what Decide made of them.
+struct Weighed {
+  bool heldOut;
+  std::vector<double> bits;  // prior + likelihood of each page that decodes
+  std::vector<bool> right;   // its reading gives the expected values
+  double confidence;
+  bool decidedRight;
+};
+
+Weighed Weigh(const Sample& s, const std::vector<std::string_view>& values) {
+  namespace enc = android::encoding;
+  const std::vector<enc::PageEvidence> evidence = enc::WeighPages(values.data(), values.size());
+  const enc::PageGuess guess = enc::Decide(evidence);
+  Weighed w{s.heldOut, {}, {}, guess.confidence, false};
+  for (const enc::PageEvidence& e : evidence) {
+    if (!e.decodes) continue;
+    bool right = true;
+    for (size_t i = 0; i < s.bytes.size() && right; ++i) {
+      if (IsUtf8(s.bytes[i])) continue;
+      std::string utf8;
+      enc::ConvertFromPage(e.page, s.bytes[i], &utf8);
+      right = utf8 == s.expected[i] || utf8 == s.alternative[i];
+    }
+    w.bits.push_back(e.priorBits + e.likelihoodBits);
+    w.right.push_back(right);
+    if (e.page == guess.page) w.decidedRight = right;
+  }
+  return w;
+}
+
+void PrintReliability(const std::vector<Weighed>& weighed, bool heldOut) {
+  constexpr double kBands[] = {0, 0.5, 0.8, 0.9, 0.95, 0.99, 0.999, 1.0001};
+  constexpr size_t kBandCount = sizeof(kBands) / sizeof(kBands[0]) - 1;
+  int samples[kBandCount] = {}, right[kBandCount] = {};
+  int all = 0, sure = 0, sureRight = 0;
+  for (const Weighed& w : weighed) {
+    if (w.heldOut != heldOut || w.bits.empty()) continue;
+    ++all;
+    size_t band = 0;
+    while (band + 1 < kBandCount && w.confidence >= kBands[band + 1]) ++band;
+    ++samples[band];
+    right[band] += w.decidedRight ? 1 : 0;
+    if (w.confidence >= 0.99) {
+      ++sure;
+      sureRight += w.decidedRight ? 1 : 0;
+    }
+  }
+  printf("  Reliability (confidence of the page decided: samples, share right)\n");
+  for (size_t b = 0; b < kBandCount; ++b) {
+    if (samples[b] == 0) continue;
+    printf("    %5.3f - %5.3f   %5d   %6.1f%%\n", kBands[b], std::min(kBands[b + 1], 1.0), samples[b],
+           100.0 * right[b] / samples[b]);
+  }
+  printf("  At confidence >= 0.99: %.2f%% right, %d of %d legacy samples (%.1f%%)\n",
+         sure ? 100.0 * sureRight / sure : 0.0, sure, all, all ? 100.0 * sure / all : 0.0);
+}
+
+// The sharpness k of P(page) proportional to 2^(k * bits) that maximises the development part's
+// log-likelihood of its right pages.
+void FitSharpness(const std::vector<Weighed>& weighed) {
+  double bestK = 0, bestLogLikelihood = -1e300;
+  for (double k = 0.02; k < 20; k *= 1.02) {
+    double logLikelihood = 0;
+    for (const Weighed& w : weighed) {
+      if (w.heldOut || w.bits.empty()) continue;
+      const double top = *std::max_element(w.bits.begin(), w.bits.end());
+      double sum = 0, rightSum = 0;
+      for (size_t i = 0; i < w.bits.size(); ++i) {
+        const double share = std::exp2(k * (w.bits[i] - top));
+        sum += share;
+        if (w.right[i]) rightSum += share;
+      }
+      if (rightSum > 0) logLikelihood += std::log2(rightSum / sum);
+    }
+    if (logLikelihood > bestLogLikelihood) {
+      bestLogLikelihood = logLikelihood;
+      bestK = k;
+    }
+  }
+  printf("Posterior sharpness fitted on the development part: %.3f (log-likelihood %.1f bits)\n", bestK,
+         bestLogLikelihood);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -332,15 +424,18 @@ int main(int argc, char** argv) {
   bool showFailures = false;
   bool timing = true;
   std::string gatePath;
+  bool fit = false;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--failures") == 0) {
       showFailures = true;
     } else if (strcmp(argv[i], "--no-timing") == 0) {
       timing = false;
+    } else if (strcmp(argv[i], "--fit") == 0) {
+      fit = true;
     } else if (strcmp(argv[i], "--gate") == 0 && i + 1 < argc) {
       gatePath = argv[++i];
     } else if (argv[i][0] == '-') {
-      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES]\n");
+      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit]\n");
       return 2;
     } else {
       dir = argv[i];
@@ -422,6 +517,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> failures;
   std::set<std::string> devMisses;
   int shortcutChanges = 0;  // samples where the detector's shortcut changes the choice
+  int decideDiffers = 0;    // samples where Decide's page is not the detector's choice
+  std::vector<Weighed> weighed;
   for (const Sample& s : samples) {
     std::vector<android::encoding::ByteView> legacy;
     for (const std::string& b : s.bytes) {
@@ -436,6 +533,17 @@ int main(int argc, char** argv) {
     if (android::encoding::ChooseCodePage(legacy.data(), legacy.size()) !=
         android::encoding::ExplainCodePage(legacy.data(), legacy.size(), &explanation)) {
       ++shortcutChanges;
+    }
+    std::vector<std::string_view> views;
+    for (const android::encoding::ByteView& v : legacy) {
+      views.emplace_back(reinterpret_cast<const char*>(v.data), v.size);
+    }
+    weighed.push_back(Weigh(s, views));
+    {
+      const android::encoding::PageGuess guess = android::encoding::Decide(
+          android::encoding::WeighPages(views.data(), views.size()));
+      const char* chosen = android::encoding::Info(explanation.chosen).icuName;
+      if (guess.page != nullptr && strcmp(guess.page, chosen) != 0) ++decideDiffers;
     }
     std::vector<std::string> got[kMethods];
     for (int m = 0; m < kMethods; ++m) got[m] = RunMethod(m, s);
@@ -479,11 +587,14 @@ int main(int argc, char** argv) {
       if (kMethods > 3) printf(" (CED: %d)", western[h].total - western[h].right[kMethods - 1]);
       printf("\n");
     }
+    PrintReliability(weighed, h == 1);
     printf("\n");
   };
   printPart(0);
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
   printf("Samples whose choice the shortcut changes: %d\n", shortcutChanges);
+  printf("Samples whose decided page (page_evidence.h) is not the detector's choice: %d\n", decideDiffers);
+  if (fit) FitSharpness(weighed);
   if (!gatePath.empty()) {
     // The gate: every development miss must be on the accepted list; a fixed one is only reported.
     bool ok = false;
@@ -560,6 +671,6 @@ int main(int argc, char** argv) {
   ucsdet_close(gIcuDetector);
   printf("\n");
   printPart(1);
-  if (utf8Calls != 0 || shortcutChanges != 0) status = 1;
+  if (utf8Calls != 0 || shortcutChanges != 0 || decideDiffers != 0) status = 1;
   return status;
 }

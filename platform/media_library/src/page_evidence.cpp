@@ -1,15 +1,10 @@
-// Provisional evidence over the detector's plausibility scores, until the detector reports bits of
-// its own: each page's score counts as kBitsPerPoint bits of likelihood, every page has the same
-// prior, and the page the detector chooses (whose choice may rest on its Latin letter-pair round
-// rather than the score alone) is lifted to one bit above the best other page when the score put it
-// lower, so that Decide names the detector's choice.
+// The detector's verdicts as bits per page, and their posterior.
 #include "media_library/page_evidence.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>  // strcmp
+#include <cstring>
 
+#include "code_page.h"
 #include "encoding_choice.h"
 #include "legacy_converter.h"
 #include "utf8/byte_writer.h"
@@ -18,19 +13,28 @@ namespace android {
 namespace encoding {
 namespace {
 
-// One plausibility point is worth about one bit: a clear word of a page's script scores a few
-// points, as its letters are a few bits likelier in that page's languages than in another's.
-constexpr double kBitsPerPoint = 1.0;
+// No page is favoured before the text is read: each of the candidates is equally likely.
+const double kUniformPriorBits = -std::log2(static_cast<double>(kCodePageCount));
 
-bool FindPage(const char* name, CodePage* page) {
-  for (size_t i = 0; i < kCodePageCount; ++i) {
-    const CodePage candidate = static_cast<CodePage>(i);
-    if (std::strcmp(Info(candidate).icuName, name) == 0) {
-      *page = candidate;
-      return true;
+// Posterior sharpness: the factor on the bits before the softmax, fitted on the development part
+// (`detector_accuracy --fit` prints the value that gives its pages the highest likelihood).
+constexpr double kSharpness = 2.27;
+
+// Below the evidence of a page that ties another on letter pairs but loses on the plausibility
+// score, so that the earlier page in the table does not take the tie the score decided.
+constexpr double kTieBreakBits = 1e-6;
+
+// True when two pages that decode the values read them to the same characters.
+bool SameReading(CodePage a, CodePage b, const std::vector<ByteView>& values) {
+  for (const ByteView& value : values) {
+    for (size_t i = 0; i < value.size;) {
+      const DecodedChar ca = DecodeChar(a, value.data + i, value.size - i);
+      const DecodedChar cb = DecodeChar(b, value.data + i, value.size - i);
+      if (ca.cp != cb.cp || ca.length != cb.length || ca.truncated != cb.truncated) return false;
+      i += ca.length;
     }
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -40,19 +44,34 @@ std::vector<PageEvidence> WeighPages(const std::string_view* values, size_t coun
   for (size_t i = 0; i < count; ++i) {
     views[i] = ByteView{reinterpret_cast<const uint8_t*>(values[i].data()), values[i].size()};
   }
-  Explanation explanation;
-  const CodePage chosen = ExplainCodePage(views.data(), count, &explanation);
-  std::vector<PageEvidence> evidence;
-  evidence.reserve(explanation.pages.size());
-  double bestOther = -INFINITY;
-  for (const PageVerdict& verdict : explanation.pages) {
-    evidence.push_back(PageEvidence{Info(verdict.page).icuName, verdict.decodable, 0.0,
-                                    verdict.decodable ? verdict.score * kBitsPerPoint : 0.0});
-    if (verdict.decodable && verdict.page != chosen) bestOther = std::max(bestOther, evidence.back().likelihoodBits);
+  Explanation e;
+  const CodePage chosen = ExplainCodePage(views.data(), count, &e);
+  std::vector<PageEvidence> evidence(kCodePageCount);
+  const bool latinChosen = Info(chosen).family == Family::kLatin && e.pages[static_cast<size_t>(chosen)].decodable;
+  // The Latin pages, when one of them wins, are set apart by letter-pair evidence (half bits) on top
+  // of the winning plausibility score.
+  const PageVerdict& winner = e.pages[static_cast<size_t>(chosen)];
+  float latinTop = winner.score;  // the best plausibility score: a Latin page won it
+  for (const PageVerdict& v : e.pages) {
+    if (v.latinRound && v.decodable && v.score > latinTop) latinTop = v.score;
   }
-  for (size_t i = 0; i < explanation.pages.size(); ++i) {
-    if (explanation.pages[i].page == chosen && evidence[i].decodes && std::isfinite(bestOther)) {
-      evidence[i].likelihoodBits = std::max(evidence[i].likelihoodBits, bestOther + 1.0);
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const PageVerdict& v = e.pages[i];
+    PageEvidence& p = evidence[i];
+    p.page = Info(static_cast<CodePage>(i)).icuName;
+    p.decodes = v.decodable;
+    p.priorBits = kUniformPriorBits;
+    p.likelihoodBits = v.score;
+    p.sameReadingAs = i;
+    for (size_t earlier = 0; earlier < i && v.decodable; ++earlier) {
+      if (evidence[earlier].decodes && SameReading(static_cast<CodePage>(earlier), static_cast<CodePage>(i), views)) {
+        p.sameReadingAs = earlier;
+        break;
+      }
+    }
+    if (latinChosen && v.latinRound && v.decodable) {
+      p.likelihoodBits = latinTop + (v.letterPairs - winner.letterPairs) / 2.0;
+      if (v.letterPairs == winner.letterPairs && i != static_cast<size_t>(chosen)) p.likelihoodBits -= kTieBreakBits;
     }
   }
   return evidence;
@@ -63,51 +82,77 @@ void PoolEvidence(std::vector<PageEvidence>* total, const std::vector<PageEviden
     *total = more;
     return;
   }
-  for (size_t i = 0; i < total->size() && i < more.size(); ++i) {
-    PageEvidence& t = (*total)[i];
-    t.decodes = t.decodes && more[i].decodes;
-    t.likelihoodBits += more[i].likelihoodBits;
+  std::vector<PageEvidence>& pool = *total;
+  std::vector<size_t> before(pool.size());
+  for (size_t i = 0; i < pool.size(); ++i) before[i] = pool[i].sameReadingAs;
+  for (size_t i = 0; i < pool.size() && i < more.size(); ++i) {
+    pool[i].decodes = pool[i].decodes && more[i].decodes;
+    pool[i].likelihoodBits += more[i].likelihoodBits;
+  }
+  // Two pages read the pool alike when they read both parts alike; a page's first such page is the
+  // first with the same reading in each part.
+  for (size_t i = 0; i < pool.size() && i < more.size(); ++i) {
+    const size_t inTotal = before[i], inMore = more[i].sameReadingAs;
+    size_t first = i;
+    for (size_t j = 0; j < i; ++j) {
+      if (pool[j].decodes && before[j] == inTotal && more[j].sameReadingAs == inMore) {
+        first = j;
+        break;
+      }
+    }
+    pool[i].sameReadingAs = first;
   }
 }
 
 PageGuess Decide(const std::vector<PageEvidence>& evidence) {
   PageGuess guess;
-  double best = -INFINITY;
-  for (const PageEvidence& e : evidence) {
-    if (e.decodes) best = std::max(best, e.priorBits + e.likelihoodBits);
-  }
-  if (!std::isfinite(best)) return guess;
-  double sum = 0;
-  for (const PageEvidence& e : evidence) {
-    if (e.decodes) sum += std::exp2(e.priorBits + e.likelihoodBits - best);
-  }
-  // Ties go to the page listed first, as the detector breaks them.
-  for (const PageEvidence& e : evidence) {
-    if (!e.decodes) continue;
-    const double p = std::exp2(e.priorBits + e.likelihoodBits - best) / sum;
-    if (guess.page == nullptr || p > guess.confidence) {
-      guess.runnerUp = guess.page;
-      guess.runnerUpConfidence = guess.confidence;
-      guess.page = e.page;
-      guess.confidence = p;
-    } else if (guess.runnerUp == nullptr || p > guess.runnerUpConfidence) {
-      guess.runnerUp = e.page;
-      guess.runnerUpConfidence = p;
+  double top = 0;
+  size_t best = evidence.size();
+  for (size_t i = 0; i < evidence.size(); ++i) {
+    const double bits = evidence[i].priorBits + evidence[i].likelihoodBits;
+    if (evidence[i].decodes && (best == evidence.size() || bits > top)) {
+      best = i;
+      top = bits;
     }
+  }
+  if (best == evidence.size()) return guess;
+  // Each reading's share: the sum over its pages.
+  std::vector<double> share(evidence.size(), 0.0);
+  double sum = 0;
+  for (size_t i = 0; i < evidence.size(); ++i) {
+    if (!evidence[i].decodes) continue;
+    const double s = std::exp2(kSharpness * (evidence[i].priorBits + evidence[i].likelihoodBits - top));
+    share[evidence[i].sameReadingAs < evidence.size() ? evidence[i].sameReadingAs : i] += s;
+    sum += s;
+  }
+  const size_t bestReading = evidence[best].sameReadingAs < evidence.size() ? evidence[best].sameReadingAs : best;
+  size_t second = evidence.size();
+  for (size_t i = 0; i < evidence.size(); ++i) {
+    if (i == bestReading || !evidence[i].decodes || evidence[i].sameReadingAs != i) continue;
+    if (second == evidence.size() || share[i] > share[second]) second = i;
+  }
+  guess.page = evidence[best].page;
+  guess.confidence = share[bestReading] / sum;
+  if (second != evidence.size()) {
+    guess.runnerUp = evidence[second].page;
+    guess.runnerUpConfidence = share[second] / sum;
   }
   return guess;
 }
 
 bool ConvertFromPage(const char* page, std::string_view value, std::string* utf8) {
-  CodePage found;
-  if (!FindPage(page, &found)) return false;
-  EnsureTables();
-  LegacyConverter converter(found);
-  utf8->resize(LegacyConverter::MaxOutput(value.size()));
-  ByteWriter writer(&(*utf8)[0], utf8->size());
-  const bool whole = converter.convert(reinterpret_cast<const uint8_t*>(value.data()), value.size(), &writer);
-  utf8->resize(writer.size());
-  return whole;
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const CodePage candidate = static_cast<CodePage>(i);
+    if (page == nullptr || std::strcmp(page, Info(candidate).icuName) != 0) continue;
+    EnsureTables();
+    LegacyConverter converter(candidate);
+    utf8->resize(LegacyConverter::MaxOutput(value.size()));
+    ByteWriter writer(&(*utf8)[0], utf8->size());
+    converter.convert(reinterpret_cast<const uint8_t*>(value.data()), value.size(), &writer);  // room for all
+    utf8->resize(writer.size());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace encoding

@@ -17,6 +17,10 @@ struct PageEvidence {
   bool decodes;           // false: some value does not decode in this page; the bits mean nothing
   double priorBits;       // log2 P(page)
   double likelihoodBits;  // log2 P(reading | page)
+  // The first page of the table whose reading of the sample is this page's, to the character (its
+  // own index when none before it is). Pages that read a sample alike cannot be told apart by it:
+  // Decide's confidence is that of the reading, the shares of all its pages together.
+  size_t sameReadingAs;
 };
 
 // The evidence of every candidate page, in the table's order, for the legacy values of one tag
