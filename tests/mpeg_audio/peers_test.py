@@ -176,7 +176,7 @@ def main():
     if mutagen is None:
         missing.append("python3-mutagen (for %s)" % sys.executable)
     if missing:
-        print("SKIP: missing %s (scripts/install-deps installs them)" % ", ".join(missing))
+        print("peers: skipped: missing %s (scripts/install-deps installs them)" % ", ".join(missing))
         return 77
 
     problems, rows = [], []
@@ -211,7 +211,8 @@ def main():
         if corpus_total == 0:
             problems.append("the corpus at %s holds no MP3 file ffprobe reads" % args.corpus)
     else:
-        rows.append("SKIP: no sample corpus at %s" % args.corpus)
+        rows.append("peers: skipped: no sample corpus at %s (put it beside the checkout as ../shared/corpus,"
+                    " or point ID3P_CORPUS_DIR at it); the written streams were compared" % args.corpus)
     print("\n".join(rows))
     print("corpus: %d of %d files ffprobe reads agree in both modes" % (corpus_agree, corpus_total))
     print("mutagen: %(files)d files compared, %(lame)d with a LAME header" % MUTAGEN_COMPARED)
@@ -219,9 +220,9 @@ def main():
         problems.append("mutagen compared too few files: %(files)d, %(lame)d with LAME" % MUTAGEN_COMPARED)
     for p in problems:
         print("FAIL:", p)
-    if args.corpus and not os.path.isdir(args.corpus):
-        return 77
-    return 1 if problems else 0
+    if problems:
+        return 1
+    return 77 if args.corpus and not os.path.isdir(args.corpus) else 0
 
 
 if __name__ == "__main__":

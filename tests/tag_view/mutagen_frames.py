@@ -30,7 +30,8 @@ try:
     from mutagen.id3._frames import Frames, Frames_2_2
     from mutagen.id3._util import error as ID3Error
 except ImportError:
-    sys.stderr.write("mutagen_frames: SKIP: python3-mutagen is not installed for %s\n" % sys.executable)
+    sys.stderr.write("mutagen_frames: skipped: python3-mutagen is not installed for %s (scripts/install-deps installs"
+                     " it)\n" % sys.executable)
     sys.exit(SKIPPED)
 
 
@@ -188,7 +189,8 @@ def main():
     parser.add_argument("--report", action="store_true")
     args = parser.parse_args()
     if not os.path.isdir(args.corpus):
-        sys.stderr.write("mutagen_frames: SKIP: no sample corpus at %s (ID3P_CORPUS_DIR)\n" % args.corpus)
+        sys.stderr.write("mutagen_frames: skipped: no sample corpus at %s (put it beside the checkout as ../shared/corpus,"
+                         " or point ID3P_CORPUS_DIR at it)\n" % args.corpus)
         return SKIPPED
     paths = sorted(os.path.join(d, f) for d, _, files in os.walk(args.corpus) for f in files
                    if not f.endswith(".md"))
