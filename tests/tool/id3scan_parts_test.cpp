@@ -12,6 +12,7 @@
 #include "output/cover_writer.h"
 #include "output/report_format.h"
 #include "text/text_escape.h"
+#include "walk/name_filter.h"
 #include "walk/tree_walk.h"
 
 namespace {
@@ -67,43 +68,47 @@ TEST(TextEscape, JsonAndTerminalForms) {
   }
 }
 
-TagView MakeTag(int version, const std::vector<metadata>& pairs) {
-  TagView tag;
-  tag.version = version;
-  tag.pairs = pairs.data();
-  tag.pairCount = pairs.size();
-  return tag;
+FileReport MakeTag(int version, const std::vector<metadata>& pairs) {
+  FileReport report;
+  report.tag.version = version;
+  report.tag.pairs = pairs.data();
+  report.tag.pairCount = pairs.size();
+  return report;
 }
+
+const std::vector<Field> kJsonFields = DefaultFields(ReportFormat::kJson);
+const std::vector<Field> kTextFields = DefaultFields(ReportFormat::kText);
 
 TEST(JsonReport, RepeatedKeyBecomesAnArrayInFirstOccurrenceOrder) {
   const std::vector<metadata> pairs = {
       {"artist", "Simon"}, {"title", "The Boxer"}, {"artist", "Garfunkel"}, {"year", "1969"}, {"artist", "Halee"}};
   std::string out;
-  AppendJsonReport(&out, "a/b.mp3", MakeTag(5, pairs));
+  AppendJsonReport(&out, "a/b.mp3", MakeTag(5, pairs), kJsonFields);
   EXPECT_EQ(out,
             "{\"path\":\"a/b.mp3\",\"version\":5,\"version_name\":\"ID3v2.4\",\"tags\":{\"artist\":"
-            "[\"Simon\",\"Garfunkel\",\"Halee\"],\"title\":\"The Boxer\",\"year\":\"1969\"},\"picture\":null}\n");
+            "[\"Simon\",\"Garfunkel\",\"Halee\"],\"title\":\"The Boxer\",\"year\":\"1969\"},\"picture\":null,"
+            "\"audio\":null,\"legacy\":null,\"warnings\":[]}\n");
 }
 
 TEST(JsonReport, PictureAndNullStrings) {
   const std::vector<metadata> pairs = {{"title", nullptr}, {nullptr, "x"}};
-  TagView tag = MakeTag(4, pairs);
+  FileReport report = MakeTag(4, pairs);
   const unsigned char bytes[3] = {1, 2, 3};
-  tag.picture = bytes;
-  tag.pictureSize = sizeof(bytes);
-  tag.mime = "image/png";
+  report.tag.picture = bytes;
+  report.tag.pictureSize = sizeof(bytes);
+  report.tag.mime = "image/png";
   std::string out;
-  AppendJsonReport(&out, "p.mp3", tag);
+  AppendJsonReport(&out, "p.mp3", report, kJsonFields);
   EXPECT_EQ(out,
             "{\"path\":\"p.mp3\",\"version\":4,\"version_name\":\"ID3v2.3\",\"tags\":{\"title\":\"\",\"\":\"x\"},"
-            "\"picture\":{\"mime\":\"image/png\",\"size\":3}}\n");
+            "\"picture\":{\"mime\":\"image/png\",\"size\":3},\"audio\":null,\"legacy\":null,\"warnings\":[]}\n");
 }
 
 TEST(TextReport, KnownKeysInReadingOrderThenOthers) {
   const std::vector<metadata> pairs = {{"genre", "Rock"}, {"zzz", "other"}, {"year", "1977"},
                                        {"title", "Heroes"}, {"artist", "A"}, {"artist", "B"}};
   std::string out;
-  AppendTextReport(&out, "h.mp3", MakeTag(3, pairs));
+  AppendTextReport(&out, "h.mp3", MakeTag(3, pairs), kTextFields);
   EXPECT_EQ(out,
             "h.mp3\n"
             "  version      ID3v2.2\n"
@@ -168,13 +173,96 @@ TEST(ExtensionForMime, KnownTypesAndTheRest) {
   for (const auto& c : cases) EXPECT_STREQ(ExtensionForMime(c.first), c.second) << c.first;
 }
 
-TEST(HasAudioExtension, AnyCaseOfTheFour) {
+TEST(NameFilter, AudioExtensionsInAnyCaseByDefault) {
+  const NameFilter audio;
   const std::pair<const char*, bool> cases[] = {
       {"a.mp3", true},  {"a.MP3", true},    {"a.Mp2", true},    {"a.mpa", true},  {"a.AAC", true},
       {"x.y.mp3", true}, {".mp3", true},    {"a.mp3.bak", false}, {"a.mp30", false}, {"amp3", false},
       {"a.flac", false}, {"a.", false},     {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasAudioExtension(c.first), c.second) << c.first;
+  for (const auto& c : cases) EXPECT_EQ(audio.wants(c.first), c.second) << c.first;
+  EXPECT_TRUE(NameFilter::Everything().wants("README"));
+}
+
+TEST(NameFilter, ExtensionLists) {
+  struct Case {
+    const char* list;
+    bool valid;
+    std::vector<std::pair<const char*, bool>> names;
+  };
+  const Case cases[] = {
+      {"id3", true, {{"dump.id3", true}, {"dump.ID3", true}, {"a.mp3", false}}},
+      {".MP3,id3", true, {{"a.mp3", true}, {"b.id3", true}, {"c.mp2", false}}},
+      {"tar.gz", false, {}},
+      {"", false, {}},
+      {"mp3,", false, {}},
+      {",mp3", false, {}},
+      {"a/b", false, {}},
+      {".", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    NameFilter filter;
+    std::string error;
+    ASSERT_EQ(NameFilter::Parse(c.list, &filter, &error), c.valid) << error;
+    if (!c.valid) {
+      EXPECT_NE(error.find(c.list), std::string::npos) << error;
+    }
+    for (const auto& name : c.names) EXPECT_EQ(filter.wants(name.first), name.second) << name.first;
+  }
+}
+
+TEST(FieldList, NamesInTheirOrderEachOnce) {
+  std::vector<Field> fields;
+  std::string error;
+  ASSERT_TRUE(ParseFieldList("genre,path,sample_rate,warnings", &fields, &error)) << error;
+  EXPECT_EQ(fields, (std::vector<Field>{Field::kGenre, Field::kPath, Field::kSampleRate, Field::kWarnings}));
+  const std::pair<const char*, const char*> bad[] = {
+      {"title,Title", "unknown field 'Title'"}, {"title,,album", "unknown field ''"},
+      {"album,album", "field 'album' given twice"}, {"", "unknown field ''"}};
+  for (const auto& c : bad) {
+    EXPECT_FALSE(ParseFieldList(c.first, &fields, &error)) << c.first;
+    EXPECT_EQ(error.rfind(c.second, 0), 0u) << error;
+  }
+}
+
+// One file's report through each format, with fields chosen: the fields in their order, a field
+// the file lacks as null (JSON) or an empty cell (CSV) or no row (text), and values escaped each
+// its own way.
+TEST(FieldList, EachFormatShowsTheFieldsInTheirOrder) {
+  const std::vector<metadata> pairs = {{"title", "A, \"B\"\nC"}, {"artist", "X"}, {"artist", "Y"}};
+  FileReport report = MakeTag(4, pairs);
+  report.warnings.push_back({"frames-skipped", "1 frame"});
+  report.audio.present = true;
+  report.audio.durationMs = 61005;
+  report.audio.bitrateKbps = 128;
+  report.audio.sampleRate = 44100;
+  report.audio.channels = 2;
+  const std::vector<Field> fields = {Field::kArtist, Field::kTitle, Field::kAlbum, Field::kDuration,
+                                     Field::kWarnings, Field::kPath};
+  std::string json;
+  AppendJsonReport(&json, "d/\xff.mp3", report, fields);
+  EXPECT_EQ(json,
+            "{\"artist\":[\"X\",\"Y\"],\"title\":\"A, \\\"B\\\"\\nC\",\"album\":null,\"duration_ms\":61005,"
+            "\"warnings\":[{\"code\":\"frames-skipped\",\"message\":\"1 frame\"}],\"path\":\"d/\\udcff.mp3\"}\n");
+  std::string csv;
+  AppendCsvHeader(&csv, fields);
+  AppendCsvReport(&csv, "d/\xff.mp3", report, fields);
+  AppendCsvError(&csv, "gone,.mp3", "No such file or directory", {Field::kPath, Field::kTitle, Field::kError});
+  EXPECT_EQ(csv,
+            "artist,title,album,duration_ms,warnings,path\r\n"
+            "X; Y,\"A, \"\"B\"\"\nC\",,61005,frames-skipped: 1 frame,d/\xef\xbf\xbd.mp3\r\n"
+            "\"gone,.mp3\",,No such file or directory\r\n");
+  std::string text;
+  AppendTextReport(&text, "d/\xff.mp3", report, fields);
+  EXPECT_EQ(text,
+            "d/\\xff.mp3\n"
+            "  artist       X\n"
+            "  artist       Y\n"
+            "  title        A, \"B\"\\x0aC\n"
+            "  duration     1:01.005\n"
+            "  warning      frames-skipped: 1 frame\n"
+            "\n");
 }
 
 struct AbsoluteCase {

@@ -14,7 +14,7 @@
 #include "output/progress.h"
 #include "output/progress_total.h"
 #include "output/report_format.h"
-#include "read/file_scanner.h"
+#include "read/file_reader.h"
 #include "read/scan_ring.h"
 #include "text/text_escape.h"
 #include "walk/path_source.h"
@@ -42,26 +42,44 @@ void AppendFailure(Slot* slot, const Options& options, const char* reason) {
   AppendDiagnostic(&slot->err, slot->path, reason);
   slot->failed = true;
   if (options.json) AppendJsonError(&slot->out, slot->path, reason);
+  if (options.csv) AppendCsvError(&slot->out, slot->path, reason, options.fields);
+}
+
+// -v: a line per field read, "id3scan: PATH: KEY: VALUE", escaped as the text output is.
+void AppendVerbose(Slot* slot, const TagView& tag) {
+  std::string line;
+  for (size_t i = 0; i < tag.pairCount; ++i) {
+    const char* key = tag.pairs[i].key != nullptr ? tag.pairs[i].key : "";
+    const char* value = tag.pairs[i].value != nullptr ? tag.pairs[i].value : "";
+    line.clear();
+    AppendPrintable(&line, key, std::strlen(key));
+    line.append(": ");
+    AppendPrintable(&line, value, std::strlen(value));
+    AppendDiagnostic(&slot->err, slot->path, line);
+  }
 }
 
 // The worker's part: read the file and format its report.
-void ProcessSlot(Slot* slot, FileScanner* scanner, const Options& options) {
+void ProcessSlot(Slot* slot, FileReader* reader, FileReport* report, const Options& options) {
   slot->out.clear();
   slot->err.clear();
   slot->failed = false;
   slot->hasPicture = false;
   switch (slot->event) {
     case WalkEvent::kFile: {
-      TagView tag;
-      const int error = scanner->scan(slot->path.c_str(), &tag);
+      const int error = reader->read(slot->path.c_str(), report);
       if (error != 0) {
         AppendFailure(slot, options, std::strerror(error));
         break;
       }
+      const TagView& tag = report->tag;
+      if (options.verbose) AppendVerbose(slot, tag);
       if (options.json)
-        AppendJsonReport(&slot->out, slot->path, tag);
+        AppendJsonReport(&slot->out, slot->path, *report, options.fields);
+      else if (options.csv)
+        AppendCsvReport(&slot->out, slot->path, *report, options.fields);
       else
-        AppendTextReport(&slot->out, slot->path, tag);
+        AppendTextReport(&slot->out, slot->path, *report, options.fields);
       if (!options.coverDir.empty() && tag.picture != nullptr) {
         slot->picture.assign(tag.picture, tag.picture + tag.pictureSize);
         slot->mime.assign(tag.mime);
@@ -86,7 +104,13 @@ class Emitter {
         mStdoutIsTerminal(isatty(STDOUT_FILENO) == 1),
         mProgress(options.quiet ? 0 : total, mStdoutIsTerminal),
         mSink(&mProgress),
-        mLastFlush(std::chrono::steady_clock::now()) {}
+        mLastFlush(std::chrono::steady_clock::now()) {
+    if (options.csv) {
+      std::string header;
+      AppendCsvHeader(&header, options.fields);
+      mSink.append(header);
+    }
+  }
 
   void emit(Slot* slot) {
     if (slot->hasPicture) {
@@ -133,9 +157,10 @@ class Emitter {
 
 struct PrintWorker {
   explicit PrintWorker(const Options& options) : options(options) {}
-  void process(Slot* slot) { ProcessSlot(slot, &scanner, options); }
+  void process(Slot* slot) { ProcessSlot(slot, &reader, &report, options); }
   const Options& options;
-  FileScanner scanner;
+  FileReader reader;
+  FileReport report;
 };
 
 // Puts each walk event into the next slot.
@@ -156,9 +181,9 @@ class PrintFeed : public WalkSink {
 
 // Walks each path of paths in turn; with tasks, up to `ahead` folders are listed on other threads
 // before the walk reaches them.
-void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
+void WalkPaths(PathSource* paths, const NameFilter* names, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
   std::vector<std::string> one(1);
-  while (paths->next(&one[0])) TreeWalk(all, sink, tasks, ahead).walk(one);
+  while (paths->next(&one[0])) TreeWalk(names, sink, tasks, ahead).walk(one);
 }
 
 void Complain(const std::string& what, int error) {
@@ -184,7 +209,7 @@ int RunPrint(const Options& options, PathSource* paths) {
       options.jobs, perJob, [&] { return std::make_unique<PrintWorker>(options); }, &emitter,
       [&](SlotFeed<Slot>* out) {
         PrintFeed feed(out);
-        WalkPaths(paths, options.all, &feed, out, ListingsAhead(options.jobs));
+        WalkPaths(paths, &options.names, &feed, out, ListingsAhead(options.jobs));
       });
   return emitter.finish();
 }

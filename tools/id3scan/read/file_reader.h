@@ -1,0 +1,20 @@
+// Reads everything id3scan reports about one file, in one pass over the bytes it needs.
+#pragma once
+
+#include "read/file_report.h"
+#include "read/file_scanner.h"
+
+// One per thread. The report's strings and the tag's pairs stay valid until the next read.
+class FileReader {
+ public:
+  FileReader() = default;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Reads the file at path into *report. Returns 0, or the errno value of the open or read that
+  // failed (then *report holds nothing of the file).
+  int read(const char* path, FileReport* report);
+
+ private:
+  FileScanner mScanner;
+};
