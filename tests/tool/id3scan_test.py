@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """id3scan run as a user runs it, over the bundled examples and over trees built here.
 
-Environment: ID3SCAN (the binary), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/),
+Environment: ID3SCAN (the binary), ID3SCAN_TESTHOOKS (its test build, which has the ID3SCAN_DEBUG
+hooks), MAKE_EXAMPLES (the sample generator), EXAMPLES_DIR (examples/),
 ID3P_EMULATOR (optional: the command that runs target programs in a cross build).
 """
 import contextlib
@@ -23,6 +24,7 @@ import time
 import unittest
 
 ID3SCAN = os.environ["ID3SCAN"]
+ID3SCAN_TESTHOOKS = os.environ["ID3SCAN_TESTHOOKS"]
 MAKE_EXAMPLES = os.environ["MAKE_EXAMPLES"]
 EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 EMULATOR = shlex.split(os.environ.get("ID3P_EMULATOR", ""))
@@ -62,12 +64,16 @@ EXAMPLES = {
 }
 
 
-def run(args, **kwargs):
-    """Runs id3scan with args; returns the CompletedProcess (bytes)."""
+def run(args, hooks=None, **kwargs):
+    """Runs id3scan with args, or with hooks its test build with ID3SCAN_DEBUG=hooks; returns the
+    CompletedProcess (bytes)."""
     kwargs.setdefault("stdout", subprocess.PIPE)
     kwargs.setdefault("stderr", subprocess.PIPE)
     kwargs.setdefault("timeout", 60)
-    return subprocess.run(EMULATOR + [ID3SCAN] + list(args), **kwargs)
+    if hooks is None:
+        return subprocess.run(EMULATOR + [ID3SCAN] + list(args), **kwargs)
+    kwargs["env"] = dict(kwargs.get("env") or os.environ, ID3SCAN_DEBUG=hooks)
+    return subprocess.run(EMULATOR + [ID3SCAN_TESTHOOKS] + list(args), **kwargs)
 
 
 def run_json(args, **kwargs):
@@ -451,6 +457,68 @@ class SelectionTest(TempDirTest):
                 self.assertEqual(objects[0]["tags"]["title"], title)
 
 
+class SwapTest(TempDirTest):
+    """Folder entries replaced between the walk and their open: only regular files are read."""
+
+    # What each entry of the folder is when walked, and what the test build swaps in just before
+    # its open: a named pipe would block an open that waits, a device would be read as a file.
+    CASES = (
+        ("file becomes a pipe", "file", "swap=fifo"),
+        ("file becomes a link to a device", "file", "swap=link:/dev/zero"),
+        ("link becomes a link to a pipe", "link", "swap=link:{fifo}"),
+        ("link becomes a link to a device", "link", "swap=link:/dev/zero"),
+    )
+
+    def make_tree(self, name, kind):
+        root = self.path(name)
+        for entry in ("a.mp3", "b.mp3"):
+            stored = self.copy_example("v1.mp3", name, "store", entry)
+            target = os.path.join(root, "tree", entry)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if kind == "file":
+                shutil.copyfile(stored, target)
+            else:
+                os.symlink(stored, target)
+        fifo = os.path.join(root, "fifo")
+        os.mkfifo(fifo)
+        return os.path.join(root, "tree"), self.copy_example("v11.mp3", name, "given.mp3"), fifo
+
+    def test_swapped_entries_are_skipped_and_the_scan_ends(self):
+        for number, (label, kind, hook) in enumerate(self.CASES):
+            for mode in ("text", "json", "db"):
+                for jobs in ("1", "4"):
+                    with self.subTest(case=label, mode=mode, jobs=jobs):
+                        tree, given, fifo = self.make_tree("%d-%s-%s" % (number, mode, jobs), kind)
+                        args = ["-q", "-j", jobs, tree, given]
+                        if mode == "json":
+                            args.insert(0, "--json")
+                        if mode == "db":
+                            args[:0] = ["--db", os.path.join(os.path.dirname(tree), "index.db")]
+                        # The harness's timeout ends a scan that hangs in an open: a failure.
+                        result = run(args, hooks=hook.format(fifo=fifo), timeout=30)
+                        self.assertNotIn(b"tree/a.mp3", result.stdout)
+                        self.assertNotIn(b"tree/b.mp3", result.stdout)
+                        if mode == "db":
+                            # The index had taken them for files: they count as failed.
+                            self.assertEqual(result.returncode, 1, result.stderr)
+                            self.assertIn(b"not a regular file", result.stderr)
+                            self.assertIn(b"1 added", result.stderr)
+                        else:
+                            self.assertEqual(result.returncode, 0, result.stderr)
+                            self.assertEqual(result.stderr, b"")
+                            self.assertIn(os.fsencode(given), result.stdout)
+
+    def test_installed_tool_has_no_test_controls(self):
+        tree, given, _ = self.make_tree("plain", "file")
+        with open(ID3SCAN, "rb") as f:
+            self.assertNotIn(b"ID3SCAN_DEBUG", f.read())
+        result = run(["--json", "-q", tree], env=dict(os.environ, ID3SCAN_DEBUG="opens,swap=fifo"), timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(len(result.stdout.splitlines()), 2)
+        self.assertTrue(os.path.isfile(os.path.join(tree, "a.mp3")))
+
+
 class OrderTest(TempDirTest):
     """Output order is the walk order whatever the number of jobs; no file sees another's tag."""
 
@@ -607,8 +675,7 @@ class IndexTestBase(TempDirTest):
 
     def scan(self, *args, expect=0, env=None, **kwargs):
         """Runs id3scan --db with the opens hook; returns (counts, opens, CompletedProcess)."""
-        environment = dict(os.environ, ID3SCAN_DEBUG="opens", **(env or {}))
-        result = run(["--db", self.db] + list(args), env=environment, **kwargs)
+        result = run(["--db", self.db] + list(args), hooks="opens", env=dict(os.environ, **(env or {})), **kwargs)
         self.assertEqual(result.returncode, expect, result.stderr)
         self.assertEqual(result.stdout, b"")
         summary = SUMMARY.search(result.stderr)
@@ -845,7 +912,7 @@ class IndexFaultTest(IndexTestBase):
 
     def start_paused(self, hooks, *args):
         """Starts a scan that pauses inside a transaction; returns it once it says so."""
-        proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", self.db] + list(args) + [self.music],
+        proc = subprocess.Popen(EMULATOR + [ID3SCAN_TESTHOOKS, "--db", self.db] + list(args) + [self.music],
                                 env=dict(os.environ, ID3SCAN_DEBUG=hooks), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())

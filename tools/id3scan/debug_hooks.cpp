@@ -1,8 +1,17 @@
 #include "debug_hooks.h"
 
+#include <sys/stat.h>  // mkfifo
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "walk/entry_open.h"
+
+#ifndef ID3SCAN_TEST_HOOKS
+#error "debug_hooks.cpp belongs to the test build of id3scan only"
+#endif
 
 namespace {
 
@@ -11,6 +20,17 @@ bool NumberAfter(const std::string& word, const char* prefix, uint64_t* value) {
   if (word.compare(0, length, prefix) != 0) return false;
   *value = std::strtoull(word.c_str() + length, nullptr, 10);
   return true;
+}
+
+// What swap= replaces each folder entry by: "fifo", or the target of a symbolic link.
+std::string gSwapTo;
+
+void SwapEntry(const char* path) {
+  unlink(path);
+  if (gSwapTo == "fifo")
+    (void)mkfifo(path, 0600);
+  else
+    (void)!symlink(gSwapTo.c_str(), path);
 }
 
 }  // namespace
@@ -28,7 +48,10 @@ DebugHooks ReadDebugHooks() {
     if (word == "opens") hooks.countOpens = true;
     NumberAfter(word, "batch=", &hooks.batch);
     NumberAfter(word, "pause-after=", &hooks.pauseAfter);
+    if (word == "swap=fifo") gSwapTo = "fifo";
+    if (word.compare(0, 10, "swap=link:") == 0) gSwapTo = word.substr(10);
     start = end + 1;
   }
+  if (!gSwapTo.empty()) EntryOpener::setBeforeOpen(SwapEntry);
   return hooks;
 }

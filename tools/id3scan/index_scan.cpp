@@ -46,6 +46,7 @@ enum class Outcome { kAdded, kUpdated, kUnchanged, kRemoved, kKept, kFailed, kNo
 struct IndexEntry {
   Item item = Item::kWalk;
   WalkEvent event = WalkEvent::kFile;
+  FileOrigin origin = FileOrigin::kGiven;
   int errnum = 0;
   std::string path;
   std::string key;      // the walk key of path
@@ -283,8 +284,8 @@ class IndexWorker {
       return;
     }
     TagView tag;
-    const int error = mScanner.scan(entry->path.c_str(), &tag);
-    if (error != 0) return Fail(entry, std::strerror(error));
+    const int error = mScanner.scan(entry->path.c_str(), entry->origin, &tag);
+    if (error != 0) return Fail(entry, ScanErrorText(error));
     FillRecord(tag, st, &entry->record);
     entry->outcome = entry->stored ? Outcome::kUpdated : Outcome::kAdded;
   }
@@ -326,7 +327,7 @@ class SegmentFeed : public WalkSink {
     publish(mHigh);
   }
 
-  void onWalk(WalkEvent event, const std::string& path, int errnum) override {
+  void onWalk(WalkEvent event, const std::string& path, int errnum, FileOrigin origin) override {
     if (mRun->stop.load(std::memory_order_relaxed)) return;
     if (!mStarted) {
       mStarted = true;
@@ -342,6 +343,7 @@ class SegmentFeed : public WalkSink {
     IndexEntry& entry = slot.events[slot.count++];
     entry.item = Item::kWalk;
     entry.event = event;
+    entry.origin = origin;
     entry.errnum = errnum;
     entry.path.assign(path);
   }
@@ -531,7 +533,7 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
         while (!run.stop.load() && paths->next(&given)) {
           if (given.empty() || (given[0] != '/' && cwd.empty())) {
             feed.startRoot(given);
-            feed.onWalk(WalkEvent::kError, given, given.empty() ? ENOENT : cwdError);
+            feed.onWalk(WalkEvent::kError, given, given.empty() ? ENOENT : cwdError, FileOrigin::kGiven);
             feed.finishRoot();
             continue;
           }

@@ -31,7 +31,11 @@ int RunScan(const Options& options) {
     Complain(options.filesFrom, listError);
     return kExitFailure;
   }
+#ifdef ID3SCAN_TEST_HOOKS
   const DebugHooks hooks = ReadDebugHooks();
+#else
+  const DebugHooks hooks;  // the shipping tool: no test controls
+#endif
   int status = options.dbPath.empty() ? RunPrint(options, &paths) : RunIndexScan(options, &paths, hooks);
   if (paths.readError() != 0) {
     Complain(options.filesFrom, paths.readError());

@@ -10,7 +10,7 @@ namespace {
 
 class CountSink : public WalkSink {
  public:
-  void onWalk(WalkEvent event, const std::string&, int) override { mCount += event == WalkEvent::kFile; }
+  void onWalk(WalkEvent event, const std::string&, int, FileOrigin) override { mCount += event == WalkEvent::kFile; }
   uint64_t count() const { return mCount; }
 
  private:

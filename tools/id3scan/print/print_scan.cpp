@@ -28,6 +28,7 @@ constexpr size_t kCoverSlotsPerJob = 4;  // each may hold a picture of up to a f
 // One walk event on its way to the output.
 struct Slot {
   WalkEvent event = WalkEvent::kFile;
+  FileOrigin origin = FileOrigin::kGiven;
   int errnum = 0;
   std::string path;
   std::string out;   // for standard output
@@ -67,7 +68,8 @@ void ProcessSlot(Slot* slot, FileReader* reader, FileReport* report, const Optio
   slot->hasPicture = false;
   switch (slot->event) {
     case WalkEvent::kFile: {
-      const int error = reader->read(slot->path.c_str(), report);
+      const int error = reader->read(slot->path.c_str(), slot->origin, report);
+      if (error == kNotRegularFile) break;  // swapped since the walk: skipped, as the walk skips it
       if (error != 0) {
         AppendFailure(slot, options, std::strerror(error));
         break;
@@ -167,9 +169,10 @@ struct PrintWorker {
 class PrintFeed : public WalkSink {
  public:
   explicit PrintFeed(SlotFeed<Slot>* out) : mOut(out) {}
-  void onWalk(WalkEvent event, const std::string& path, int errnum) override {
+  void onWalk(WalkEvent event, const std::string& path, int errnum, FileOrigin origin) override {
     Slot& slot = mOut->claim();
     slot.event = event;
+    slot.origin = origin;
     slot.path.assign(path);
     slot.errnum = errnum;
     mOut->publish();

@@ -1,6 +1,6 @@
 #include "read/file_reader.h"
 
-int FileReader::read(const char* path, FileReport* report) {
+int FileReader::read(const char* path, FileOrigin origin, FileReport* report) {
   report->clear();
-  return mScanner.scan(path, &report->tag);
+  return mScanner.scan(path, origin, &report->tag);
 }

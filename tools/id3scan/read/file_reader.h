@@ -11,9 +11,10 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Reads the file at path into *report. Returns 0, or the errno value of the open or read that
-  // failed (then *report holds nothing of the file).
-  int read(const char* path, FileReport* report);
+  // Reads the file at path, opened as its origin allows, into *report. Returns 0, kNotRegularFile
+  // for a folder's entry that is no longer a regular file, or the errno value of the open or read
+  // that failed (then *report holds nothing of the file).
+  int read(const char* path, FileOrigin origin, FileReport* report);
 
  private:
   FileScanner mScanner;

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>  // memcpy
+#include <cstring>  // memcpy, strerror
 
 namespace {
 
@@ -56,12 +56,15 @@ void FileScanner::releaseHandle() {
   mHandle = nullptr;
 }
 
-int FileScanner::scan(const char* path, TagView* tag) {
+const char* ScanErrorText(int error) { return error == kNotRegularFile ? "not a regular file" : std::strerror(error); }
+
+int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag) {
   releaseHandle();
   *tag = TagView();
   gOpens.fetch_add(1, std::memory_order_relaxed);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
+  int openError = 0;
+  const int fd = mOpener.open(path, origin, &openError);
+  if (fd < 0) return openError;
   int error = scanSeekable(fd, tag);
   close(fd);
   return error;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "id3_parser.h"
+#include "walk/entry_open.h"
 
 // The tag of the last file scanned. Keys, values, picture and MIME text belong to the scanner's
 // handle: valid until its next scan or its destruction.
@@ -18,6 +19,9 @@ struct TagView {
   const char* mime = "";               // never null
 };
 
+// The reason for a scan's failure: strerror, or the words for kNotRegularFile.
+const char* ScanErrorText(int error);
+
 // One per thread. Each scan uses a fresh parser handle, so that no pair of one file can show in
 // another's result (a handle adds up the pairs of every tag parsed with it).
 class FileScanner {
@@ -27,11 +31,12 @@ class FileScanner {
   FileScanner& operator=(const FileScanner&) = delete;
   ~FileScanner();
 
-  // Reads the tag of the file at path: its first 10 bytes, then the ID3v2 tag they announce, or
-  // failing that the last 128 bytes as ID3v1. A file too short for either has no tag. Files that
-  // cannot seek (pipes) are read through once. Returns 0 with *tag filled, or the errno value of
-  // the open or read that failed.
-  int scan(const char* path, TagView* tag);
+  // Reads the tag of the file at path, opened as its origin allows (walk/entry_open.h): its first
+  // 10 bytes, then the ID3v2 tag they announce, or failing that the last 128 bytes as ID3v1. A file
+  // too short for either has no tag. Files that cannot seek (pipes named as such) are read through
+  // once. Returns 0 with *tag filled, kNotRegularFile for a folder's entry that is no longer a
+  // regular file (not read), or the errno value of the open or read that failed.
+  int scan(const char* path, FileOrigin origin, TagView* tag);
 
   // The files opened so far by every scanner of the process.
   static uint64_t openCount();
@@ -44,6 +49,7 @@ class FileScanner {
   void fill(TagView* tag);
   void releaseHandle();
 
+  EntryOpener mOpener;
   void* mHandle = nullptr;
   std::vector<unsigned char> mBuffer;   // the tag's bytes; keeps its capacity between files
   std::vector<metadata> mPairs;

@@ -46,6 +46,7 @@ void FolderListing::run() {
     }
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     Kind kind;
+    bool link = d->d_type == DT_LNK;
     if (d->d_type == DT_DIR) {
       kind = Kind::kFolder;
     } else if (d->d_type == DT_REG) {
@@ -53,11 +54,17 @@ void FolderListing::run() {
       if (!mFilter->wants(d->d_name)) continue;
       kind = Kind::kFile;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-      // What it leads to, through the open folder: a link is followed.
+      // What it leads to, through the open folder: a link is followed. A file system that gives
+      // no types is asked first whether the entry is a link, so that its opening knows.
       struct stat st;
-      if (fstatat(dirfd(dir), d->d_name, &st, 0) != 0) {
+      int got = fstatat(dirfd(dir), d->d_name, &st, link ? 0 : AT_SYMLINK_NOFOLLOW);
+      if (got == 0 && S_ISLNK(st.st_mode)) {
+        link = true;
+        got = fstatat(dirfd(dir), d->d_name, &st, 0);
+      }
+      if (got != 0) {
         if (!mFilter->wants(d->d_name)) continue;
-        mEntries.push_back(Entry{mNames.size(), Kind::kError, errno});
+        mEntries.push_back(Entry{mNames.size(), Kind::kError, link, errno});
         mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
         continue;
       }
@@ -71,7 +78,7 @@ void FolderListing::run() {
     } else {
       continue;  // pipes, sockets and devices are never opened
     }
-    mEntries.push_back(Entry{mNames.size(), kind, 0});
+    mEntries.push_back(Entry{mNames.size(), kind, link, 0});
     mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
   }
   closedir(dir);
@@ -101,11 +108,11 @@ void TreeWalk::walk(const std::vector<std::string>& paths) {
   for (const std::string& given : paths) {
     struct stat st;
     if (stat(given.c_str(), &st) != 0) {
-      mSink->onWalk(WalkEvent::kError, given, errno);
+      mSink->onWalk(WalkEvent::kError, given, errno, FileOrigin::kGiven);
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
-      mSink->onWalk(WalkEvent::kFile, given, 0);
+      mSink->onWalk(WalkEvent::kFile, given, 0, FileOrigin::kGiven);
       continue;
     }
     FolderListing* listing = take(given);
@@ -135,13 +142,13 @@ void TreeWalk::postAhead() {
 // Walks a listed folder, then gives its listing back.
 void TreeWalk::enter(FolderListing* listing) {
   if (listing->openError() != 0) {
-    mSink->onWalk(WalkEvent::kError, listing->path(), listing->openError());
+    mSink->onWalk(WalkEvent::kError, listing->path(), listing->openError(), FileOrigin::kGiven);
     mFree.push_back(listing);
     return;
   }
   for (const Frame& open : mFrames) {
     if (open.listing->device() == listing->device() && open.listing->inode() == listing->inode()) {
-      mSink->onWalk(WalkEvent::kLoop, listing->path(), 0);
+      mSink->onWalk(WalkEvent::kLoop, listing->path(), 0, FileOrigin::kGiven);
       mFree.push_back(listing);
       return;
     }
@@ -153,8 +160,10 @@ void TreeWalk::enter(FolderListing* listing) {
     const FolderListing::Entry& entry = entries[i];
     childPath(*listing, entry, &mPath);
     switch (entry.kind) {
-      case FolderListing::Kind::kFile: mSink->onWalk(WalkEvent::kFile, mPath, 0); break;
-      case FolderListing::Kind::kError: mSink->onWalk(WalkEvent::kError, mPath, entry.errnum); break;
+      case FolderListing::Kind::kFile:
+        mSink->onWalk(WalkEvent::kFile, mPath, 0, entry.link ? FileOrigin::kLink : FileOrigin::kFolder);
+        break;
+      case FolderListing::Kind::kError: mSink->onWalk(WalkEvent::kError, mPath, entry.errnum, FileOrigin::kGiven); break;
       case FolderListing::Kind::kFolder: {
         Frame& frame = mFrames.back();
         FolderListing* sub;
@@ -175,6 +184,6 @@ void TreeWalk::enter(FolderListing* listing) {
     }
   }
   mFrames.pop_back();
-  if (listing->readError() != 0) mSink->onWalk(WalkEvent::kError, listing->path(), listing->readError());
+  if (listing->readError() != 0) mSink->onWalk(WalkEvent::kError, listing->path(), listing->readError(), FileOrigin::kGiven);
   mFree.push_back(listing);
 }

@@ -19,11 +19,19 @@ enum class WalkEvent {
   kLoop,   // a folder reached again through a symbolic link inside itself: not entered
 };
 
-// Receives each event; path is valid during the call only.
+// How the walk came to a file: what opening it may follow (walk/entry_open.h).
+enum class FileOrigin : unsigned char {
+  kGiven,   // named on the command line or in a list: opened as named, a pipe or device included
+  kFolder,  // a regular file in a folder, not through a symbolic link
+  kLink,    // a regular file in a folder, reached through a symbolic link the walk followed
+};
+
+// Receives each event; path is valid during the call only. origin says how a kFile was found
+// (kGiven for the other events).
 class WalkSink {
  public:
   virtual ~WalkSink() = default;
-  virtual void onWalk(WalkEvent event, const std::string& path, int errnum) = 0;
+  virtual void onWalk(WalkEvent event, const std::string& path, int errnum, FileOrigin origin) = 0;
 };
 
 // One folder's entries as the walk takes them: listed, sorted by the bytes of their names, links
@@ -35,6 +43,7 @@ class FolderListing : public BackgroundTask {
   struct Entry {
     size_t name;  // offset of its NUL-terminated name in names()
     Kind kind;
+    bool link;    // reached through a symbolic link
     int errnum;   // kError: why its type could not be found (a dangling link)
   };
 
