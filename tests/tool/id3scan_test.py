@@ -656,6 +656,11 @@ OPENS = re.compile(rb"id3scan: debug: (\d+) files opened\n")
 HOUR_AGO = time.time() - 3600
 
 
+# The index's marks in the SQLite header: the application id ("id3s") and the schema version.
+INDEX_APPLICATION_ID = 0x69643373
+INDEX_SCHEMA_VERSION = 2
+
+
 def backdate(*roots):
     """Sets the files under roots an hour back: older than the window in which a scan rereads them."""
     for root in roots:
@@ -735,7 +740,8 @@ class IndexTest(IndexTestBase):
                     self.assertEqual(row[13:15], (picture["mime"], picture["size"]) if picture else (None, None))
                     self.assertTrue(before <= row[15] <= time.time_ns())
                 with sqlite3.connect(self.db) as connection:
-                    self.assertEqual(connection.execute("SELECT version FROM schema_version").fetchall(), [(1,)])
+                    self.assertEqual(connection.execute("PRAGMA application_id").fetchone(), (INDEX_APPLICATION_ID,))
+                    self.assertEqual(connection.execute("PRAGMA user_version").fetchone(), (INDEX_SCHEMA_VERSION,))
                     self.assertEqual(connection.execute("PRAGMA journal_mode").fetchone(), ("wal",))
 
     def test_rescan_opens_only_what_changed(self):
@@ -996,13 +1002,15 @@ class IndexFaultTest(IndexTestBase):
             connection.execute("INSERT INTO notes VALUES ('keep me')")
         newer = self.path("newer.db")
         with sqlite3.connect(newer) as connection:
-            connection.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
-            connection.execute("INSERT INTO schema_version VALUES (2)")
+            connection.execute("PRAGMA application_id = %d" % INDEX_APPLICATION_ID)
+            connection.execute("PRAGMA user_version = %d" % (INDEX_SCHEMA_VERSION + 1))
             connection.execute("CREATE TABLE files (path, tomorrow_column)")
+        # A table named as the first schema's version table, holding 1, is not enough.
         odd_version = self.path("odd-version.db")
         with sqlite3.connect(odd_version) as connection:
-            connection.execute("CREATE TABLE schema_version (version)")
-            connection.execute("INSERT INTO schema_version VALUES ('one')")
+            connection.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
+            connection.execute("INSERT INTO schema_version VALUES (1)")
+            connection.execute("CREATE TABLE files (path TEXT)")
         text = self.path("notes.txt")
         with open(text, "wb") as f:
             f.write(b"SQLite format 3? no, just notes\n" * 10)
@@ -1017,8 +1025,9 @@ class IndexFaultTest(IndexTestBase):
             (text, b"not an SQLite database; left as it is"),
             (png, b"not an SQLite database; left as it is"),
             (other_app, b"an SQLite database, but not an id3scan index; left as it is"),
-            (newer, b"written by a newer id3scan (schema version 2; this one knows up to 1); left as it is"),
-            (odd_version, b"an SQLite database with a schema_version table id3scan did not write; left as it is"),
+            (newer, b"written by a newer id3scan (schema version %d; this one knows up to %d); left as it is"
+             % (INDEX_SCHEMA_VERSION + 1, INDEX_SCHEMA_VERSION)),
+            (odd_version, b"an SQLite database, but not an id3scan index; left as it is"),
             (fifo, b"not a regular file"),
             (folder, b"not a regular file"),
         ]

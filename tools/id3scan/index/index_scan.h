@@ -13,8 +13,10 @@ class PathSource;
 // a new or changed file is read and its row written; a row under the path that the walk did not
 // reach is removed when its file is gone (no longer there, or no longer a regular file). Rows
 // under a path that cannot be examined at all are kept, so that a disk that is not mounted does
-// not empty the index. Prints the counts on standard error. Returns the exit status: 1 when a file
-// could not be read or the database not used.
+// not empty the index. Prints the counts on standard error: rows added, updated and removed count
+// only once committed; after a database error, a line says how many of the changes were saved and
+// why the rest were not. Returns the exit status: 1 when a file could not be read or the database
+// not used.
 int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& hooks);
 
 // A row is trusted only when its file's modification time is older than this before the scan

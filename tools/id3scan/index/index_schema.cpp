@@ -25,5 +25,20 @@ const char* const kMigrations[kSchemaVersion] = {
     "  picture_size INTEGER,        -- in bytes; NULL without a picture\n"
     "  scanned_ns INTEGER NOT NULL  -- start of the scan that read the file, nanoseconds since 1970\n"
     ");\n"
-    "CREATE UNIQUE INDEX files_in_walk_order ON files (" ID3SCAN_WALK_KEY ");\n",
+    "CREATE UNIQUE INDEX files_in_walk_order ON files (CAST(replace(path, '/', char(0)) AS BLOB));\n",
+    // 1 -> 2: the version moves to the header (with the application id beside it, set by the
+    // transaction that runs this), and the walk key becomes a column of its own.
+    "DROP TABLE schema_version;\n"
+    "ALTER TABLE files ADD COLUMN walk_key BLOB NOT NULL\n"
+    "  GENERATED ALWAYS AS (CAST(replace(path, '/', char(0)) AS BLOB)) VIRTUAL;\n"
+    "DROP INDEX files_in_walk_order;\n"
+    "CREATE UNIQUE INDEX files_in_walk_order ON files (walk_key);\n",
 };
+
+const char* const kFieldColumns[kFieldCount] = {"title", "artist",      "album",      "albumartist", "composer",
+                                                "year",  "tracknumber", "discnumber", "genre"};
+
+const char* const kFileColumns[kFileColumnCount] = {
+    "path",   "size",        "mtime_ns",   "version",      "title",        "artist",    "album",
+    "albumartist", "composer", "year",     "tracknumber",  "discnumber",   "genre",     "picture_mime",
+    "picture_size", "scanned_ns"};
