@@ -26,9 +26,13 @@ TEST(Lookup, OnlyExactIds) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Text(tag, id), std::nullopt);
   }
+  // A null id is no lookup: it walks every frame (FrameIteration below), from the first.
   auto id3 = Read(tag);
   android::ID3::Iterator nullId(*id3, nullptr);
-  EXPECT_TRUE(nullId.done());
+  ASSERT_FALSE(nullId.done());
+  android::String8 id;
+  nullId.getID(&id);
+  EXPECT_STREQ(id.string(), "TIT2");
 }
 
 TEST(Lookup, EveryIdTheLibraryAsks) {

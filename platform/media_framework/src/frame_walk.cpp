@@ -97,32 +97,53 @@ struct FrameHeader {
   bool steppedOver = false;  // a bad id whose size led to the next frame: no frame for lookup
 };
 
-// Reads one frame header and splits off its body. False at padding, at a short header, when the
-// body runs past the end, or at an id of other characters than A-Z and 0-9 whose size does not
-// lead exactly to a frame, padding or the end: each ends the walk. Some writers put such frames
+// How reading one frame header ended.
+enum class HeaderRead {
+  kFrame,   // a frame: its header read and its body split off
+  kEnd,     // padding, or the end of the tag
+  kBadId,   // an id of other characters whose size leads nowhere
+  kPastTag, // a frame, or its header, that runs past the end
+};
+
+// True when every byte left is zero: padding too short for a frame header, not a cut header.
+bool OnlyZerosLeft(const ByteReader& reader) {
+  const uint8_t* p = reader.current();
+  for (size_t i = 0; i < reader.remaining(); ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+// Reads one frame header and splits off its body. Anything but kFrame ends the walk: padding, a
+// short header, a body that runs past the end, or an id of other characters than A-Z and 0-9
+// whose size does not lead exactly to a frame, padding or the end. Some writers put such frames
 // ("Date", "T+LB") before sound ones; when their size leads on, they are stepped over.
-bool ReadFrame(uint8_t major, WritableByteReader* tag, FrameHeader* header, WritableByteReader* body) {
+HeaderRead ReadFrame(uint8_t major, WritableByteReader* tag, FrameHeader* header, WritableByteReader* body) {
   const size_t idLength = major == 2 ? 3 : 4;
   WritableByteReader reader = *tag;
   FrameHeader h;
   uint32_t size = 0;
-  if (reader.remaining() < (major == 2 ? 6u : 10u)) return false;
+  if (reader.remaining() < (major == 2 ? 6u : 10u)) {
+    return OnlyZerosLeft(reader) ? HeaderRead::kEnd : HeaderRead::kPastTag;
+  }
   const IdKind kind = ClassifyId(reader, major, &h.id);
-  if (kind == IdKind::kPadding || !reader.skip(idLength)) return false;
+  if (kind == IdKind::kPadding) return HeaderRead::kEnd;
+  reader.skip(idLength);  // the header's length remains, checked above
   if (major == 2) {
-    if (!reader.readU24(&size)) return false;
+    reader.readU24(&size);
   } else {
-    if (!reader.readU32(&size) || !reader.readU16(&h.flags)) return false;
+    reader.readU32(&size);
+    reader.readU16(&h.flags);
     if (major == 4) size = V24FrameSize(size, reader);
   }
   if (kind == IdKind::kBad) {
-    if (!LandsOnFrame(reader, size, major)) return false;
+    if (!LandsOnFrame(reader, size, major)) return HeaderRead::kBadId;
     h.steppedOver = true;
   }
-  if (!reader.split(size, body)) return false;
+  if (!reader.split(size, body)) return HeaderRead::kPastTag;
   *header = h;
   *tag = reader;
-  return true;
+  return HeaderRead::kFrame;
 }
 
 // Frame header flags that change how the content is read. ID3v2.3: %abc00000 %ijk00000, i
@@ -138,51 +159,56 @@ constexpr uint16_t kV24Encryption = 0x0004;
 constexpr uint16_t kV24Unsynchronised = 0x0002;
 constexpr uint16_t kV24DataLength = 0x0001;
 
-// The content of a frame once its flags are applied; false when it cannot be read.
+// Why a frame's content could not be had; kReadable when it could.
+constexpr int kReadable = -1;
+
+// The content of a frame once its flags are applied, or the reason (an ID3::SkipReason) it
+// cannot be read.
 class FrameDecoder {
  public:
   FrameDecoder(const TagHeader& tag, Inflater* inflater) : mTag(tag), mInflater(inflater) {}
 
   // `body` lies in the reader's own copy of the tag, which unsynchronisation is undone in.
-  bool decode(const FrameHeader& header, WritableByteReader body, ByteReader* content) {
+  int decode(const FrameHeader& header, WritableByteReader body, ByteReader* content) {
     if (mTag.major == 4 && ((header.flags & kV24Unsynchronised) || mTag.unsynchronised())) {
       body = undoUnsync(body);
     }
     return mTag.major == 3 ? decodeV23(header.flags, body, content)
            : mTag.major == 4 ? decodeV24(header.flags, body, content)
-                             : (*content = body, true);
+                             : (*content = body, kReadable);
   }
 
  private:
   // The added fields precede the data in the order of their flags below.
-  bool decodeV23(uint16_t flags, ByteReader body, ByteReader* content) {
+  int decodeV23(uint16_t flags, ByteReader body, ByteReader* content) {
     uint32_t hint = 0;
-    if (flags & kV23Encryption) return false;
-    if ((flags & kV23Compression) && !body.readU32(&hint)) return false;
-    if ((flags & kV23Grouping) && !body.skip(1)) return false;
+    if (flags & kV23Encryption) return ID3::kSkipEncrypted;
+    if ((flags & kV23Compression) && !body.readU32(&hint)) return ID3::kSkipCutFlagFields;
+    if ((flags & kV23Grouping) && !body.skip(1)) return ID3::kSkipCutFlagFields;
     return finish((flags & kV23Compression) != 0, hint, body, content);
   }
 
-  bool decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
+  int decodeV24(uint16_t flags, ByteReader body, ByteReader* content) {
     uint32_t raw = 0, hint = 0;
-    if ((flags & kV24Grouping) && !body.skip(1)) return false;
-    if (flags & kV24Encryption) return false;
-    if ((flags & kV24DataLength) && !body.readU32(&raw)) return false;
+    if ((flags & kV24Grouping) && !body.skip(1)) return ID3::kSkipCutFlagFields;
+    if (flags & kV24Encryption) return ID3::kSkipEncrypted;
+    if ((flags & kV24DataLength) && !body.readU32(&raw)) return ID3::kSkipCutFlagFields;
     if (!DecodeSynchsafe32(raw, &hint)) hint = 0;  // only a hint: a malformed one is dropped
     return finish((flags & kV24Compression) != 0, hint, body, content);
   }
 
-  bool finish(bool compressed, uint32_t hint, ByteReader body, ByteReader* content) {
+  int finish(bool compressed, uint32_t hint, ByteReader body, ByteReader* content) {
     if (compressed) {
       const uint8_t* data = nullptr;
       uint32_t size = 0;
-      if (body.empty() || !mInflater->inflate(body.current(), body.remaining(), hint, &data, &size)) {
-        return false;
+      if (body.empty()) return ID3::kSkipEmpty;
+      if (!mInflater->inflate(body.current(), body.remaining(), hint, &data, &size)) {
+        return ID3::kSkipUndecompressable;
       }
       body = ByteReader(data, size);
     }
     *content = body;
-    return !body.empty();
+    return body.empty() ? ID3::kSkipEmpty : kReadable;
   }
 
   static WritableByteReader undoUnsync(WritableByteReader body) {
@@ -206,21 +232,40 @@ uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
 }
 
 void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
-                FrameIndex* frames) {
+                FrameIndex* frames, ID3::Diagnostics* diagnostics) {
+  uint32_t* skipped = diagnostics->skipped;
   WritableByteReader tag(body, size);
   if (header.hasExtendedHeader()) {
     ByteReader afterExtended = tag;
-    if (!SkipExtendedHeader(header, &afterExtended)) return;
+    if (!SkipExtendedHeader(header, &afterExtended)) {
+      ++skipped[ID3::kSkipBadExtendedHeader];
+      return;
+    }
     tag.skip(tag.remaining() - afterExtended.remaining());
   }
   FrameDecoder decoder(header, inflater);
   FrameHeader frame;
   WritableByteReader frameBody;
   ByteReader content;
-  while (frames->size() < kMaxFrameCount && ReadFrame(header.major, &tag, &frame, &frameBody)) {
-    if (frame.steppedOver || frameBody.empty() || !decoder.decode(frame, frameBody, &content)) continue;
+  HeaderRead read;
+  while ((read = ReadFrame(header.major, &tag, &frame, &frameBody)) == HeaderRead::kFrame) {
+    if (frames->size() == kMaxFrameCount) {
+      ++skipped[ID3::kSkipTooMany];
+      return;
+    }
+    if (frame.steppedOver) {
+      ++skipped[ID3::kSkipBadId];
+      continue;
+    }
+    const int why = frameBody.empty() ? ID3::kSkipEmpty : decoder.decode(frame, frameBody, &content);
+    if (why != kReadable) {
+      ++skipped[why];
+      continue;
+    }
     frames->push_back(Frame{frame.id, static_cast<uint32_t>(content.remaining()), content.current()});
   }
+  if (read == HeaderRead::kBadId) ++skipped[ID3::kSkipBadId];
+  if (read == HeaderRead::kPastTag) ++skipped[ID3::kSkipPastTag];
 }
 
 }  // namespace id3

@@ -7,6 +7,7 @@
 #include "byte_reader.h"
 #include "frame.h"
 #include "inflate.h"
+#include "media_framework/id3.h"
 #include "tag_header.h"
 
 namespace android {
@@ -20,9 +21,10 @@ namespace id3 {
 // and 0-9 whose size does not lead exactly to a frame id, padding or the end (when it does, the
 // frame is stepped over). In ID3v2.3/2.4 tags a NUL-padded ID3v2.2 id is indexed as the ID3v2.3
 // id it stands for. Frames that are encrypted, fail to inflate, or have no content once the fields
-// their flags add are skipped are left out of the index.
+// their flags add are skipped are left out of the index. Counts each frame left out, and the one
+// that ended the walk early, by reason in diagnostics->skipped.
 void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
-                FrameIndex* frames);
+                FrameIndex* frames, ID3::Diagnostics* diagnostics);
 
 // Some writers store ID3v2.4 frame sizes as plain big-endian integers, as ID3v2.3 does. Given the
 // size field's raw value and the bytes after the frame header, returns the size to use: the

@@ -24,17 +24,60 @@ ID3::Version VersionOf(const id3::TagHeader& header) {
   return header.major == 2 ? ID3::ID3_V2_2 : header.major == 3 ? ID3::ID3_V2_3 : ID3::ID3_V2_4;
 }
 
+struct Rejection {
+  id3::HeaderFault fault;
+  const char* code;
+  const char* message;
+};
+constexpr Rejection kRejections[] = {
+    {id3::HeaderFault::kShort, "short-header", "the source ends inside the ID3v2 tag header"},
+    {id3::HeaderFault::kVersion, "bad-version", "the ID3v2 major version is not 2, 3 or 4"},
+    {id3::HeaderFault::kRevision, "bad-revision", "the ID3v2 revision byte is 0xFF"},
+    {id3::HeaderFault::kSize, "size-not-synchsafe",
+     "the ID3v2 tag size is not synchsafe (a size byte of 0x80 or more)"},
+    {id3::HeaderFault::kV22Compression, "v22-compression",
+     "an ID3v2.2 tag with the compression flag set, a scheme never defined: the whole tag is ignored"},
+};
+
+void NoteRejection(id3::HeaderFault fault, ID3::Diagnostics* diagnostics) {
+  for (const Rejection& r : kRejections) {
+    if (r.fault == fault) {
+      diagnostics->rejectCode = r.code;
+      diagnostics->rejectMessage = r.message;
+    }
+  }
+}
+
+struct SkipText {
+  const char* code;
+  const char* message;
+};
+// In the order of ID3::SkipReason.
+constexpr SkipText kSkipTexts[] = {
+    {"bad-id", "a frame id of other characters than A-Z and 0-9"},
+    {"past-tag", "a frame that runs past the tag's declared end"},
+    {"cut-off", "a frame cut off by the end of the file"},
+    {"encrypted", "an encrypted frame"},
+    {"undecompressable", "a compressed frame that does not inflate within the bound"},
+    {"empty", "a frame with no content"},
+    {"cut-flag-fields", "a frame shorter than the fields its flags add"},
+    {"bad-extended-header", "an extended header that runs past the tag"},
+    {"too-many", "frames past the reader's frame cap"},
+};
+static_assert(sizeof kSkipTexts / sizeof kSkipTexts[0] == ID3::kSkipReasonCount, "one text per skip reason");
+
 }  // namespace
 
 // An ID3v2 tag at `offset`: null when there is none the reader can read.
-ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size) {
-  if (offset < 0 || (size >= 0 && (offset > size || size - offset < off64_t{id3::kTagHeaderSize}))) {
-    return nullptr;
-  }
+ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnostics* diagnostics) {
+  if (offset < 0 || (size >= 0 && offset > size)) return nullptr;
   uint8_t raw[id3::kTagHeaderSize];
   id3::TagHeader header;
-  if (id3::ReadFully(source, offset, raw, sizeof raw) != sizeof raw ||
-      !id3::ParseTagHeader(id3::ByteReader(raw, sizeof raw), &header)) {
+  id3::HeaderFault fault = id3::HeaderFault::kNone;
+  // A source shorter than a header still says "ID3" when it starts a cut tag.
+  const size_t got = id3::ReadFully(source, offset, raw, sizeof raw);
+  if (!id3::ParseTagHeader(id3::ByteReader(raw, got), &header, &fault)) {
+    if (fault != id3::HeaderFault::kNotId3) NoteRejection(fault, diagnostics);
     return nullptr;
   }
   std::unique_ptr<Tag> tag(new Tag);
@@ -44,11 +87,23 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size) {
   const off64_t bodyStart = offset + off64_t{id3::kTagHeaderSize};
   size_t want = std::min(header.bodySize, id3::kMaxTagBodySize);  // 28 bits: the format's own bound
   if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, size - bodyStart));
-  tag->bytes = id3::CopyRange(source, bodyStart, want, size, &tag->size);
+  size_t copied = 0;
+  tag->bytes = id3::CopyRange(source, bodyStart, want, size, &copied);
+  tag->size = copied;
   if (header.major < 4 && header.unsynchronised()) {
     tag->size = id3::UndoUnsynchronisation(tag->bytes.get(), tag->size);
   }
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames);
+  // Fewer bytes than the header declares: the tag is cut short.
+  diagnostics->declaredSize = header.bodySize;
+  diagnostics->readSize = static_cast<uint32_t>(copied);
+  diagnostics->truncated = copied < header.bodySize;
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, diagnostics);
+  // The frame that ran past the bytes held ran past the source, not past the tag's own end.
+  uint32_t* skipped = diagnostics->skipped;
+  if (diagnostics->truncated && skipped[kSkipPastTag]) {
+    skipped[kSkipCutOff] += skipped[kSkipPastTag];
+    skipped[kSkipPastTag] = 0;
+  }
   tag->picture = id3::ChoosePicture(tag->frames, header.major == 2);
   return tag.release();
 }
@@ -69,19 +124,67 @@ ID3::Tag* ID3::ReadV1(DataSource* source, off64_t size) {
   return tag.release();
 }
 
-ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset) : mTag(nullptr) {
+ID3::ID3() : mTag(nullptr), mV1Beside(nullptr) {}
+
+ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset) : ID3(source, ignoreV1, offset, 0) {}
+
+ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset, uint32_t extras)
+    : mTag(nullptr), mV1Beside(nullptr) {
   if (!source.get()) return;
   off64_t size = -1;
   if (source->getSize(&size) != OK || size < 0) size = -1;
-  mTag = ReadV2(source.get(), offset, size);
-  if (!mTag && !ignoreV1) mTag = ReadV1(source.get(), size);
+  mTag = ReadV2(source.get(), offset, size, &mDiagnostics);
+  if (!mTag) {
+    if (!ignoreV1) mTag = ReadV1(source.get(), size);
+  } else if (extras & kReadV1Beside) {
+    if (Tag* v1 = ReadV1(source.get(), size)) {
+      mV1Beside = new ID3;
+      mV1Beside->mTag = v1;
+      mDiagnostics.v1Present = true;
+    }
+  }
 }
 
-ID3::~ID3() { delete mTag; }
+ID3::~ID3() {
+  delete mTag;
+  delete mV1Beside;
+}
 
 bool ID3::isValid() const { return mTag != nullptr; }
 
 ID3::Version ID3::version() const { return mTag ? mTag->version : ID3_UNKNOWN; }
+
+const ID3::Diagnostics& ID3::diagnostics() const { return mDiagnostics; }
+
+const char* ID3::SkipReasonCode(SkipReason reason) {
+  return reason >= 0 && reason < kSkipReasonCount ? kSkipTexts[reason].code : "";
+}
+
+const char* ID3::SkipReasonMessage(SkipReason reason) {
+  return reason >= 0 && reason < kSkipReasonCount ? kSkipTexts[reason].message : "";
+}
+
+const ID3* ID3::id3v1Beside() const { return mV1Beside; }
+
+ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) const {
+  if (!mTag || mTag->version < ID3_V2_2) return nullptr;
+  std::unique_ptr<ID3> embedded(new ID3);
+  std::unique_ptr<Tag> tag(new Tag);
+  tag->version = mTag->version;
+  // The content they come from is already free of unsynchronisation (the tag's or the frame's).
+  id3::TagHeader header;
+  header.major = mTag->version == ID3_V2_2 ? 2 : mTag->version == ID3_V2_3 ? 3 : 4;
+  header.bodySize = static_cast<uint32_t>(std::min<size_t>(size, id3::kMaxTagBodySize));
+  tag->size = header.bodySize;
+  if (tag->size > 0) {
+    tag->bytes.reset(new uint8_t[tag->size]);
+    std::memcpy(tag->bytes.get(), data, tag->size);
+  }
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, &embedded->mDiagnostics);
+  embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
+  embedded->mTag = tag.release();
+  return embedded.release();
+}
 
 const void* ID3::getAlbumArt(unsigned int* length, String8* mime) const {
   const id3::Picture* picture = mTag && mTag->picture.data ? &mTag->picture : nullptr;
@@ -95,9 +198,13 @@ const void* ID3::getAlbumArt(unsigned int* length, String8* mime) const {
 }
 
 ID3::Iterator::Iterator(const ID3& parent, const char* id)
-    : mParent(parent), mFrame(nullptr), mYearOnly(false) {
+    : mParent(parent), mFrame(nullptr), mId(0), mYearOnly(false) {
   const Tag* tag = parent.mTag;
   uint32_t packed = 0;
+  if (tag && !id) {
+    if (!tag->frames.empty()) mFrame = tag->frames.begin();
+    return;
+  }
   if (!tag || !id3::PackFrameId(id, &packed)) return;
   // Three-character ids exist only in ID3v2.2 tags, four-character ones only in the others: a
   // lookup of the other length cannot match, so it need not search.
@@ -110,11 +217,41 @@ ID3::Iterator::Iterator(const ID3& parent, const char* id)
     mYearOnly = frame != nullptr;
   }
   mFrame = frame;
+  mId = frame ? frame->id : 0;
 }
 
 ID3::Iterator::~Iterator() = default;
 
 bool ID3::Iterator::done() const { return mFrame == nullptr; }
+
+void ID3::Iterator::next() {
+  if (!mFrame) return;
+  const id3::Frame* end = mParent.mTag->frames.end();
+  const id3::Frame* frame = mFrame + 1;
+  while (frame != end && mId != 0 && frame->id != mId) ++frame;
+  mFrame = frame != end ? frame : nullptr;
+}
+
+void ID3::Iterator::getID(String8* id) const {
+  if (!mFrame) {
+    id->clear();
+    return;
+  }
+  // Wider than an id: GCC's overread check follows setTo into a heap-copy path for long text, which
+  // four characters never take, and warns on a smaller array.
+  char text[32] = {};
+  size_t length = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((mFrame->id >> shift) & 0xFF);
+    if (c != 0) text[length++] = c;
+  }
+  id->setTo(text);
+}
+
+const uint8_t* ID3::Iterator::getData(size_t* length) const {
+  *length = mFrame ? mFrame->size : 0;
+  return mFrame ? mFrame->data : nullptr;
+}
 
 void ID3::Iterator::getString(String8* text, String8* /*unused*/) const {
   const id3::Frame* frame = mFrame;

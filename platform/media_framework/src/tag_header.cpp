@@ -10,18 +10,29 @@ bool DecodeSynchsafe32(uint32_t raw, uint32_t* value) {
   return true;
 }
 
-bool ParseTagHeader(ByteReader header, TagHeader* out) {
+namespace {
+
+bool Refuse(HeaderFault why, HeaderFault* fault) {
+  if (fault) *fault = why;
+  return false;
+}
+
+}  // namespace
+
+bool ParseTagHeader(ByteReader header, TagHeader* out, HeaderFault* fault) {
   uint8_t i = 0, d = 0, three = 0;
   TagHeader h;
   uint32_t rawSize = 0;
-  if (!header.readU8(&i) || !header.readU8(&d) || !header.readU8(&three) || !header.readU8(&h.major) ||
-      !header.readU8(&h.revision) || !header.readU8(&h.flags) || !header.readU32(&rawSize)) {
-    return false;
+  if (!header.readU8(&i) || !header.readU8(&d) || !header.readU8(&three)) return Refuse(HeaderFault::kNotId3, fault);
+  if (i != 'I' || d != 'D' || three != '3') return Refuse(HeaderFault::kNotId3, fault);
+  if (!header.readU8(&h.major) || !header.readU8(&h.revision) || !header.readU8(&h.flags) ||
+      !header.readU32(&rawSize)) {
+    return Refuse(HeaderFault::kShort, fault);
   }
-  if (i != 'I' || d != 'D' || three != '3') return false;
-  if (h.major < 2 || h.major > 4 || h.revision == 0xFF) return false;
-  if (!DecodeSynchsafe32(rawSize, &h.bodySize)) return false;
-  if (h.major == 2 && (h.flags & kTagV22Compression)) return false;
+  if (h.major < 2 || h.major > 4) return Refuse(HeaderFault::kVersion, fault);
+  if (h.revision == 0xFF) return Refuse(HeaderFault::kRevision, fault);
+  if (!DecodeSynchsafe32(rawSize, &h.bodySize)) return Refuse(HeaderFault::kSize, fault);
+  if (h.major == 2 && (h.flags & kTagV22Compression)) return Refuse(HeaderFault::kV22Compression, fault);
   *out = h;
   return true;
 }

@@ -29,10 +29,22 @@ struct TagHeader {
   bool hasExtendedHeader() const { return major >= 3 && (flags & kTagExtendedHeader) != 0; }
 };
 
+// Why a tag header was refused.
+enum class HeaderFault {
+  kNone,
+  kNotId3,          // no "ID3": no tag at all
+  kShort,           // fewer than 10 bytes
+  kVersion,         // a major version other than 2, 3 or 4
+  kRevision,        // revision 0xFF
+  kSize,            // a size byte of 0x80 or more
+  kV22Compression,  // ID3v2.2 with its compression flag
+};
+
 // Reads a 10-byte tag header. False when it is not an ID3v2 tag this reader can read: no "ID3",
 // a major version other than 2, 3 or 4, revision 0xFF, a size byte of 0x80 or more, or ID3v2.2
-// with its compression flag (a scheme the standard never defined).
-bool ParseTagHeader(ByteReader header, TagHeader* out);
+// with its compression flag (a scheme the standard never defined); then writes why to *fault
+// when it is not null.
+bool ParseTagHeader(ByteReader header, TagHeader* out, HeaderFault* fault = nullptr);
 
 // Skips the extended header at the start of `body` (ID3v2.3: a size that excludes its own four
 // bytes; ID3v2.4: a synchsafe size that includes them), unless ExtendedHeaderMissing. False, with

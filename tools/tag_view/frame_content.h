@@ -1,0 +1,27 @@
+// Decoding the fields of one frame's content into a FrameView.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tag_view.h"
+
+namespace android {
+class ID3;
+}  // namespace android
+
+namespace tagview {
+
+// Sub-frames of CHAP and CTOC are read this many levels deep: a chapter's own frames, and no
+// chapters inside those, so that nesting cannot multiply the work.
+constexpr int kMaxFrameDepth = 1;
+
+// Fills out->fields (and out->subFrames, out->fault) from the content of a frame of `out->id` in
+// the tag `tag` read, data[0, size), as the reader decoded it. Texts in ISO-8859-1 stay raw and
+// are marked so. `depth` is 0 for the tag's own frames.
+void DecodeFrameContent(const android::ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out);
+
+// Every frame `tag` holds, in tag order, decoded.
+void DecodeFrames(const android::ID3& tag, int depth, std::vector<FrameView>* out);
+
+}  // namespace tagview

@@ -1,0 +1,83 @@
+// A structured view of a whole ID3 tag, for tools that show more than the nine fields: the version,
+// warnings that say why the tag was read as it was, every frame in tag order with its content
+// decoded for the kinds people read, the nine common fields, and the ID3v1 tag as its own section.
+//
+// It is built on the platform reader (android::ID3) and its text decoding: the reader walks the
+// frames; this view only decodes the fields inside each frame's content, through a bounded cursor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace android {
+class ID3;
+}  // namespace android
+
+namespace tagview {
+
+// One decoded field of a frame's content: a number, or one or more text values (UTF-8).
+struct Field {
+  std::string name;
+  bool isNumber = false;
+  uint64_t number = 0;
+  std::vector<std::string> texts;
+  bool list = false;  // shown as a list even with one value (the values of a text frame)
+  // Per text value: true while it holds the raw bytes of ISO-8859-1 (in practice legacy) text,
+  // which ViewTag converts with the tag's detected code page.
+  std::vector<bool> raw;
+};
+
+struct FrameView {
+  std::string id;             // as the reader gives it: three characters in ID3v2.2 tags
+  uint32_t size = 0;          // content bytes as the reader decoded them
+  std::vector<Field> fields;  // empty for kinds not decoded
+  std::vector<FrameView> subFrames;  // CHAP and CTOC: their embedded frames
+  // Why the content could not be read whole ("description has no terminator", ...); the fields
+  // before the fault stand. Empty for a sound frame.
+  std::string fault;
+};
+
+struct Warning {
+  std::string code;  // stable: tag-rejected, tag-truncated, frames-skipped, frame-malformed,
+                     // v1-ignored, legacy-text
+  std::string message;
+};
+
+// One of the nine fields the library reads (album, artist, albumartist, composer, genre, title,
+// year, tracknumber, discnumber), converted as the library converts it.
+struct CommonField {
+  const char* key;  // static text
+  std::string value;
+  bool fromV1 = false;  // filled from the ID3v1 tag by MergeV1
+};
+
+struct V1View {
+  bool present = false;
+  int version = 0;  // android::ID3::ID3_V1 or ID3_V1_1
+  std::vector<CommonField> fields;  // title, artist, album, year, tracknumber, genre: those present
+};
+
+struct TagView {
+  int version = 0;  // android::ID3::Version
+  std::vector<Warning> warnings;
+  std::vector<FrameView> frames;    // ID3v2 frames in tag order (none for an ID3v1 tag)
+  std::vector<CommonField> common;  // the nine fields the tag has, in the library's order
+  V1View v1;                        // the ID3v1 tag read beside the ID3v2 one, or the tag itself
+};
+
+// Builds the view of what `id3` read. For the ID3v1 section and the v1-ignored warning, construct
+// the reader with android::ID3::kReadV1Beside. Every text of the result is valid UTF-8: the
+// tag's ISO-8859-1 text (frames and common fields together) is converted with one code page,
+// detected from all of it; the ID3v1 tag's with its own.
+TagView ViewTag(const android::ID3& id3);
+
+// Fills the common fields the ID3v2 tag lacks from its ID3v1 section, marked fromV1, keeping the
+// library's order. Does nothing for a tag without both. Returns how many fields it filled.
+size_t MergeV1(TagView* view);
+
+// "ID3v2.3", "ID3v1.1", ...; "none" for no tag.
+const char* VersionName(int version);
+
+}  // namespace tagview
