@@ -1,0 +1,91 @@
+#include "frame_scan.h"
+
+#include <algorithm>
+#include <cstring>  // memcmp
+
+#include "audio_span.h"
+
+namespace mpeg_audio {
+
+ChunkReader::ChunkReader(ByteSource* source, uint64_t end) : mSource(source), mEnd(end), mBuffer(kCapacity) {}
+
+const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
+  if (mReadError || offset >= mEnd) return nullptr;
+  const uint64_t wanted = std::min<uint64_t>(kLookahead, mEnd - offset);
+  if (offset < mStart || offset - mStart > mLength || wanted > mStart + mLength - offset) {
+    // Refilled from offset: offsets only grow, so each byte is read about once.
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kCapacity, mEnd - offset));
+    if (!mSource->readAt(offset, mBuffer.data(), n)) {
+      mReadError = true;
+      return nullptr;
+    }
+    mStart = offset;
+    mLength = n;
+  }
+  const size_t at = static_cast<size_t>(offset - mStart);
+  *available = mLength - at;
+  return mBuffer.data() + at;
+}
+
+bool ConfirmedFrame(const uint8_t* bytes, size_t available, uint64_t toEnd, const FrameHeader* first,
+                    FrameHeader* out) {
+  FrameHeader h, next;
+  if (available < 4 || bytes[0] != 0xFF || !ParseFrameHeader(bytes, &h)) return false;
+  if (first != nullptr && !SameStream(h, *first)) return false;
+  if (h.frameBytes > toEnd) return false;
+  if (toEnd - h.frameBytes < 4) {  // the last frame: nothing after it to confirm it
+    *out = h;
+    return true;
+  }
+  if (h.frameBytes + 4 > available) return false;  // cannot happen with a ChunkReader window
+  if (!ParseFrameHeader(bytes + h.frameBytes, &next) || !SameStream(h, next)) return false;
+  *out = h;
+  return true;
+}
+
+FrameCount CountFrames(ByteSource* source, uint64_t offset, uint64_t end, const FrameHeader& first) {
+  FrameCount count;
+  ChunkReader reader(source, end);
+  uint64_t pos = offset;
+  bool synced = true;  // the frame at pos follows a frame (or is the given first one)
+  while (pos < end) {
+    size_t available = 0;
+    const uint8_t* p = reader.window(pos, &available);
+    if (p == nullptr) break;
+    if (available < 4) break;  // fewer than a header's bytes: the stream's end
+    FrameHeader h;
+    const bool isFrame = synced ? (p[0] == 0xFF && ParseFrameHeader(p, &h) && SameStream(h, first))
+                                : ConfirmedFrame(p, available, end - pos, &first, &h);
+    if (isFrame) {
+      // A cut last frame still decodes, in part: counted, as decoders do.
+      const uint64_t bytes = std::min<uint64_t>(h.frameBytes, end - pos);
+      count.lastFrameCut = bytes < h.frameBytes;
+      if (count.frames == 0 || h.bitrateKbps < count.minKbps) count.minKbps = h.bitrateKbps;
+      if (count.frames == 0 || h.bitrateKbps > count.maxKbps) count.maxKbps = h.bitrateKbps;
+      ++count.frames;
+      count.samples += h.samples;
+      count.bytes += bytes;
+      pos += bytes;
+      synced = true;
+      continue;
+    }
+    // An ID3v2 tag between frames (streams joined, tags written in the middle): stepped over.
+    if (available >= 10 && std::memcmp(p, "ID3", 3) == 0) {
+      const uint64_t length = Id3v2Length(p, "ID3");
+      if (length != 0 && length <= end - pos) {
+        ++count.tagsInside;
+        pos += length;
+        synced = false;
+        continue;
+      }
+    }
+    if (synced) ++count.junkPlaces;
+    ++count.junkBytes;
+    ++pos;
+    synced = false;
+  }
+  count.readError = reader.readError();
+  return count;
+}
+
+}  // namespace mpeg_audio
