@@ -100,13 +100,13 @@ TEST(Diagnostics, FramesSteppedOverAndWhy) {
     ASSERT_TRUE(id3->isValid());
     const ID3::Diagnostics& d = id3->diagnostics();
     EXPECT_EQ(d.skipped[c.reason], c.count);
-    EXPECT_EQ(d.framesSkipped, c.count);  // no other reason counted
+    EXPECT_EQ(d.framesSkipped(), c.count);  // no other reason counted
     EXPECT_FALSE(d.truncated);
     EXPECT_EQ(Text(*id3, "TIT2").has_value(), c.tit2Found);
   }
   // A clean tag, with padding, counts nothing.
   auto clean = Read(TagBuilder(Version::V24).text("TIT2", "t").padding(100).build());
-  EXPECT_EQ(clean->diagnostics().framesSkipped, 0u);
+  EXPECT_EQ(clean->diagnostics().framesSkipped(), 0u);
 }
 
 TEST(Diagnostics, TruncatedTag) {
