@@ -47,16 +47,26 @@ std::vector<CommonField> ReadCommon(const ID3& id3) {
 // strings; no text holds a NUL, as every decoder splits or cuts at NULs.
 class TextRun {
  public:
-  void add(std::string* text) {
+  // With a view, the legacy texts and their sources are kept in it as they were before conversion.
+  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) {}
+  void add(std::string* text, const std::string& source = std::string()) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-    if (!android::IsWellFormedUtf8(bytes, text->size())) ++mLegacy;
+    if (!android::IsWellFormedUtf8(bytes, text->size())) {
+      ++mLegacy;
+      if (mKeep != nullptr) {
+        mKeep->legacyTexts.push_back(*text);
+        bool seen = false;
+        for (const std::string& known : mKeep->legacySources) seen = seen || known == source;
+        if (!seen) mKeep->legacySources.push_back(source);
+      }
+    }
     mTexts.push_back(text);
   }
   void addFrames(std::vector<FrameView>* frames) {
     for (FrameView& frame : *frames) {
       for (Field& field : frame.fields) {
         for (size_t i = 0; i < field.texts.size(); ++i) {
-          if (field.raw[i]) add(&field.texts[i]);
+          if (field.raw[i]) add(&field.texts[i], frame.id);
           field.raw[i] = false;
         }
       }
@@ -79,6 +89,7 @@ class TextRun {
   }
 
  private:
+  TagView* mKeep;
   std::vector<std::string*> mTexts;
   size_t mLegacy = 0;
 };
@@ -155,8 +166,8 @@ TagView ViewTag(const ID3& id3) {
     view.common = ReadCommon(id3);
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
-    TextRun run;
-    for (CommonField& field : view.common) run.add(&field.value);
+    TextRun run(&view);
+    for (CommonField& field : view.common) run.add(&field.value, field.key);
     run.addFrames(&view.frames);
     if (const size_t legacy = run.convert()) {
       AddWarning(&view, "legacy-text",
@@ -180,8 +191,8 @@ TagView ViewTag(const ID3& id3) {
   // The common fields go through the library's detector run only with the rest: for an ID3v1 tag
   // they are converted here on their own.
   if (v1Tag) {
-    TextRun run;
-    for (CommonField& field : view.common) run.add(&field.value);
+    TextRun run(&view);
+    for (CommonField& field : view.common) run.add(&field.value, field.key);
     run.convert();
   }
   return view;

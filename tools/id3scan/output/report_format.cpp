@@ -87,14 +87,13 @@ std::string DurationText(const AudioSummary& audio) {
 }
 
 std::string BitrateText(const AudioSummary& audio) {
-  return std::to_string(audio.bitrateKbps) + " kbps" + (audio.vbr ? ", VBR" : ", CBR");
+  return std::to_string(audio.bitrateKbps) + " kbps" + (audio.vbr ? " VBR" : " CBR");
 }
 
 void AppendTextAudio(std::string* out, const AudioSummary& audio) {
   AppendTextRow(out, "duration", DurationText(audio));
-  AppendTextRow(out, "bitrate", BitrateText(audio));
   std::string stream = audio.format;
-  stream += (stream.empty() ? "" : ", ") + std::to_string(audio.sampleRate) + " Hz";
+  stream += (stream.empty() ? "" : ", ") + BitrateText(audio) + ", " + std::to_string(audio.sampleRate) + " Hz";
   if (!audio.mode.empty()) stream += ", " + audio.mode;
   AppendTextRow(out, "audio", stream);
   if (!audio.encoder.empty()) AppendTextRow(out, "encoder", audio.encoder);
@@ -109,7 +108,8 @@ void AppendTextAudio(std::string* out, const AudioSummary& audio) {
 }
 
 std::string LegacyText(const LegacySummary& legacy) {
-  std::string text = legacy.page + ", confidence " + Decimal(legacy.confidence, "%.3f");
+  std::string text =
+      legacy.page.empty() ? "page not known" : legacy.page + ", confidence " + Decimal(legacy.confidence, "%.3f");
   if (!legacy.runnerUp.empty()) text += ", runner-up " + legacy.runnerUp;
   if (!legacy.fields.empty()) {
     text += ":";
@@ -233,8 +233,10 @@ void AppendJsonLegacy(std::string* out, const LegacySummary& legacy) {
     return;
   }
   out->append("{\"page\":");
-  AppendJsonValue(out, legacy.page);
-  out->append(",\"confidence\":" + Decimal(legacy.confidence));
+  if (legacy.page.empty())
+    out->append("null,\"confidence\":null");
+  else
+    AppendJsonValue(out, legacy.page), out->append(",\"confidence\":" + Decimal(legacy.confidence));
   out->append(",\"runner_up\":");
   if (legacy.runnerUp.empty())
     out->append("null");

@@ -1,6 +1,177 @@
 #include "read/file_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>   // snprintf
+#include <cstring>  // memcpy, strcmp
+#include <string_view>
+
+#include "audio_properties.h"
+#include "media_framework/data_source.h"
+#include "media_framework/id3.h"
+#include "media_library/page_evidence.h"
+
+namespace {
+
+// The file for the platform reader: the bytes the scan read already from memory, the rest (the
+// end of a tag over the scan's cap, the ID3v1 tag) by pread.
+class PrefixSource : public android::DataSource {
+ public:
+  PrefixSource(int fd, off_t size, const unsigned char* prefix, size_t prefixSize)
+      : mFd(fd), mSize(size), mPrefix(prefix), mPrefixSize(prefixSize) {}
+  android::status_t initCheck() const override { return android::OK; }
+  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
+    if (offset < 0 || offset >= mSize) return 0;
+    const uint64_t at = static_cast<uint64_t>(offset);
+    if (at + size <= mPrefixSize) {
+      std::memcpy(data, mPrefix + at, size);
+      return static_cast<int32_t>(size);
+    }
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t got = pread(mFd, static_cast<char*>(data) + done, size - done, offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return static_cast<int32_t>(done);
+  }
+  android::status_t getSize(android::off64_t* size) override {
+    *size = mSize;
+    return android::OK;
+  }
+
+ private:
+  int mFd;
+  off_t mSize;
+  const unsigned char* mPrefix;
+  size_t mPrefixSize;
+};
+
+const char* LayerName(int layer) {
+  switch (layer) {
+    case 1: return "I";
+    case 2: return "II";
+    default: return "III";
+  }
+}
+
+void Summarise(const mpeg_audio::AudioProperties& in, AudioSummary* out) {
+  out->present = true;
+  out->durationMs = in.durationMs;
+  out->bitrateKbps = in.bitrateKbps;
+  out->sampleRate = in.sampleRate;
+  out->channels = static_cast<unsigned>(in.channels);
+  out->mode = mpeg_audio::ChannelModeName(in.mode);
+  out->format = std::string("MPEG-") + mpeg_audio::VersionName(in.version) + " Layer " + LayerName(in.layer);
+  out->vbr = in.vbr;
+  out->estimated = in.estimated;
+  out->encoder = in.encoder;
+  if (in.hasLame) {
+    if (out->encoder.empty()) out->encoder = in.lame.encoder;
+    out->hasGapless = true;
+    out->encoderDelay = in.lame.encoderDelay;
+    out->encoderPadding = in.lame.encoderPadding;
+    out->hasTrackGain = in.lame.hasTrackGain;
+    out->trackGainDb = in.lame.trackGainDb;
+    out->hasAlbumGain = in.lame.hasAlbumGain;
+    out->albumGainDb = in.lame.albumGainDb;
+    out->hasPeak = in.lame.hasPeak;
+    out->peak = in.lame.peak;
+  }
+}
+
+// The frames the nine fields are read from: the view lists their legacy text under the field's key
+// already.
+bool IsCommonFrame(const std::string& id) {
+  static const char* const kIds[] = {"TALB", "TPE1", "TPE2", "TCOM", "TCON", "TIT2", "TYER", "TRCK", "TPOS",
+                                     "TAL",  "TP1",  "TP2",  "TCM",  "TCO",  "TT2",  "TYE",  "TRK",  "TPA"};
+  for (const char* known : kIds)
+    if (id == known) return true;
+  return false;
+}
+
+}  // namespace
+
 int FileReader::read(const char* path, FileOrigin origin, FileReport* report) {
   report->clear();
-  return mScanner.scan(path, origin, &report->tag);
+  mReport = report;
+  const bool more = mChoices.view || mChoices.audio || mChoices.frames || mChoices.mergeV1;
+  const int error = mScanner.scan(path, origin, &report->tag, more ? this : nullptr);
+  mReport = nullptr;
+  return error;
+}
+
+void FileReader::visit(int fd, const unsigned char* prefix, size_t prefixSize) {
+  if (mChoices.view || mChoices.frames || mChoices.mergeV1) readView(fd, prefix, prefixSize);
+  if (mChoices.audio) readAudio(fd);
+}
+
+void FileReader::readView(int fd, const unsigned char* prefix, size_t prefixSize) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  FileReport& report = *mReport;
+  {
+    android::sp<android::DataSource> source(new PrefixSource(fd, st.st_size, prefix, prefixSize));
+    android::ID3 id3(source, false, 0, android::ID3::kReadV1Beside);
+    report.view = tagview::ViewTag(id3);
+  }
+  report.hasView = true;
+  for (const tagview::Warning& warning : report.view.warnings) report.warnings.push_back({warning.code, warning.message});
+  if (!report.view.legacyTexts.empty()) {
+    LegacySummary& legacy = report.legacy;
+    legacy.present = true;
+    for (const std::string& source : report.view.legacySources)
+      if (!IsCommonFrame(source)) legacy.fields.push_back(source);
+    std::vector<std::string_view> values(report.view.legacyTexts.begin(), report.view.legacyTexts.end());
+    const android::encoding::PageGuess guess =
+        android::encoding::Decide(android::encoding::WeighPages(values.data(), values.size()));
+    if (guess.page != nullptr) {
+      legacy.page = guess.page;
+      legacy.confidence = guess.confidence;
+      if (guess.runnerUp != nullptr) legacy.runnerUp = guess.runnerUp;
+      for (Warning& warning : report.warnings) {
+        if (warning.code != "legacy-text") continue;
+        char confidence[16];
+        std::snprintf(confidence, sizeof(confidence), "%.3f", guess.confidence);
+        warning.message += " (" + legacy.page + ", confidence " + confidence + ")";
+      }
+    }
+  }
+  if (mChoices.mergeV1) mergeV1();
+}
+
+// The nine fields the library gave stay as they are; those it lacks come from the ID3v1 tag.
+void FileReader::mergeV1() {
+  FileReport& report = *mReport;
+  if (tagview::MergeV1(&report.view) == 0) return;
+  report.mergedPairs.assign(report.tag.pairs, report.tag.pairs + report.tag.pairCount);
+  for (const tagview::CommonField& field : report.view.common) {
+    if (!field.fromV1) continue;
+    bool given = false;
+    for (const metadata& pair : report.mergedPairs)
+      given = given || (pair.key != nullptr && std::strcmp(pair.key, field.key) == 0);
+    if (given) continue;
+    report.fromV1.push_back(field.key);
+    // The view owns the value; it lives as long as the report.
+    report.mergedPairs.push_back(metadata{field.key, field.value.c_str()});
+  }
+  report.tag.pairs = report.mergedPairs.data();
+  report.tag.pairCount = report.mergedPairs.size();
+  // The view is kept for --frames only; without, its frames are let go now.
+  if (!mChoices.frames) report.view.frames.clear();
+}
+
+void FileReader::readAudio(int fd) {
+  mpeg_audio::FdSource source(fd);
+  if (!source.isValid()) return;
+  mpeg_audio::AudioOptions options;
+  options.exact = mChoices.exactDuration;
+  mpeg_audio::AudioProperties audio;
+  const bool found = mpeg_audio::ReadAudioProperties(&source, options, &audio);
+  if (found) Summarise(audio, &mReport->audio);
+  for (const mpeg_audio::AudioWarning& warning : audio.warnings) mReport->warnings.push_back({warning.code, warning.message});
 }

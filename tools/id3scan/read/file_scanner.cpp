@@ -58,23 +58,31 @@ void FileScanner::releaseHandle() {
 
 const char* ScanErrorText(int error) { return error == kNotRegularFile ? "not a regular file" : std::strerror(error); }
 
-int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag) {
+int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag, OpenFileVisitor* visitor) {
   releaseHandle();
   *tag = TagView();
   gOpens.fetch_add(1, std::memory_order_relaxed);
   int openError = 0;
   const int fd = mOpener.open(path, origin, &openError);
   if (fd < 0) return openError;
-  int error = scanSeekable(fd, tag);
+  mPrefixSize = 0;
+  bool stream = false;
+  int error = scanSeekable(fd, tag, &stream);
+  if (error == 0 && !stream && visitor != nullptr) visitor->visit(fd, mBuffer.data(), mPrefixSize);
   close(fd);
   return error;
 }
 
-int FileScanner::scanSeekable(int fd, TagView* tag) {
+int FileScanner::scanSeekable(int fd, TagView* tag, bool* stream) {
   if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
   const ssize_t head = ReadAt(fd, mBuffer.data(), kHeadSize, 0);
-  if (head < 0) return errno == ESPIPE ? scanStream(fd, tag) : errno;
+  if (head < 0 && errno == ESPIPE) {
+    *stream = true;
+    return scanStream(fd, tag);
+  }
+  if (head < 0) return errno;
   const auto headSize = static_cast<size_t>(head);
+  mPrefixSize = headSize;
   if (headSize < kHeadSize) return 0;  // too short for any tag
 
   const size_t want = V2ReadSize(mBuffer.data());
@@ -82,7 +90,8 @@ int FileScanner::scanSeekable(int fd, TagView* tag) {
     if (mBuffer.size() < want) mBuffer.resize(want);
     const ssize_t got = ReadAt(fd, mBuffer.data() + kHeadSize, want - kHeadSize, kHeadSize);
     if (got < 0) return errno;
-    if (parseV2(kHeadSize + static_cast<size_t>(got))) {
+    mPrefixSize = kHeadSize + static_cast<size_t>(got);
+    if (parseV2(mPrefixSize)) {
       fill(tag);
       return 0;
     }
@@ -91,10 +100,10 @@ int FileScanner::scanSeekable(int fd, TagView* tag) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (st.st_size < static_cast<off_t>(kV1Size)) return 0;
-  if (mBuffer.size() < kV1Size) mBuffer.resize(kV1Size);
-  const ssize_t got = ReadAt(fd, mBuffer.data(), kV1Size, st.st_size - static_cast<off_t>(kV1Size));
+  unsigned char last[kV1Size];  // apart from mBuffer, which keeps the file's first bytes
+  const ssize_t got = ReadAt(fd, last, kV1Size, st.st_size - static_cast<off_t>(kV1Size));
   if (got < 0) return errno;
-  if (static_cast<size_t>(got) == kV1Size && parseV1(mBuffer.data())) fill(tag);
+  if (static_cast<size_t>(got) == kV1Size && parseV1(last)) fill(tag);
   return 0;
 }
 

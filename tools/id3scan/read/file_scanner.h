@@ -22,6 +22,16 @@ struct TagView {
 // The reason for a scan's failure: strerror, or the words for kNotRegularFile.
 const char* ScanErrorText(int error);
 
+// What more a scan reads of a file while it is open (the tag view, the audio properties).
+class OpenFileVisitor {
+ public:
+  virtual ~OpenFileVisitor() = default;
+  // Called once per file that can seek, after its tag was read and before it is closed: fd is
+  // the file, prefix[0, prefixSize) its first bytes as the scan read them (the head and the ID3v2
+  // tag it announced), to be used instead of reading them again.
+  virtual void visit(int fd, const unsigned char* prefix, size_t prefixSize) = 0;
+};
+
 // One per thread. Each scan uses a fresh parser handle, so that no pair of one file can show in
 // another's result (a handle adds up the pairs of every tag parsed with it).
 class FileScanner {
@@ -36,13 +46,15 @@ class FileScanner {
   // too short for either has no tag. Files that cannot seek (pipes named as such) are read through
   // once. Returns 0 with *tag filled, kNotRegularFile for a folder's entry that is no longer a
   // regular file (not read), or the errno value of the open or read that failed.
-  int scan(const char* path, FileOrigin origin, TagView* tag);
+  // With a visitor, it is called for a file read to the end of the scan (not a pipe) before the file
+  // is closed.
+  int scan(const char* path, FileOrigin origin, TagView* tag, OpenFileVisitor* visitor = nullptr);
 
   // The files opened so far by every scanner of the process.
   static uint64_t openCount();
 
  private:
-  int scanSeekable(int fd, TagView* tag);
+  int scanSeekable(int fd, TagView* tag, bool* stream);
   int scanStream(int fd, TagView* tag);
   bool parseV2(size_t size);
   bool parseV1(const unsigned char* last128);
@@ -52,5 +64,6 @@ class FileScanner {
   EntryOpener mOpener;
   void* mHandle = nullptr;
   std::vector<unsigned char> mBuffer;   // the tag's bytes; keeps its capacity between files
+  size_t mPrefixSize = 0;               // bytes of mBuffer that are the file's, from its start
   std::vector<metadata> mPairs;
 };
