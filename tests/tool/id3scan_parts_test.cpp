@@ -248,7 +248,8 @@ TEST(FieldList, EachFormatShowsTheFieldsInTheirOrder) {
   std::string csv;
   AppendCsvHeader(&csv, fields);
   AppendCsvReport(&csv, "d/\xff.mp3", report, fields);
-  AppendCsvError(&csv, "gone,.mp3", "No such file or directory", {Field::kPath, Field::kTitle, Field::kError});
+  AppendCsvError(&csv, "gone,.mp3", "No such file or directory",
+                 ReportLayout({Field::kPath, Field::kTitle, Field::kError}));
   EXPECT_EQ(csv,
             "artist,title,album,duration_ms,warnings,path\r\n"
             "X; Y,\"A, \"\"B\"\"\nC\",,61005,frames-skipped: 1 frame,d/\xef\xbf\xbd.mp3\r\n"

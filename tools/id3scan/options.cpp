@@ -22,6 +22,11 @@ const char kUsage[] =
     "                      title, artist, album, albumartist, composer, year, tracknumber,\n"
     "                      discnumber, genre, tags (all of the tag's fields), picture, audio,\n"
     "                      duration, bitrate, sample_rate, channels, legacy, warnings, error\n"
+    "  --frames            every frame of the tag in tag order, decoded, and the ID3v1 tag beside\n"
+    "                      it (text and JSON)\n"
+    "  --merge-v1          fill the fields the ID3v2 tag lacks from the ID3v1 tag beside it,\n"
+    "                      marked as coming from it (text and JSON)\n"
+    "  --exact-duration    count every MPEG audio frame for the duration (reads the whole file)\n"
     "  --cover DIR         write each file's picture into DIR, named after the audio file\n"
     "  --force             with --cover, overwrite pictures that already exist\n"
     "  --db FILE           create or update the SQLite database FILE instead of printing: a file\n"
@@ -47,7 +52,7 @@ namespace {
 constexpr unsigned long kMaxJobs = 1024;
 constexpr unsigned long kMaxWaitSeconds = 24 * 3600;
 
-enum LongOnly { kOptJson = 256, kOptCover, kOptForce, kOptDb, kOptRescan, kOptWait, kOptFilesFrom, kOptCsv, kOptFields, kOptExt };
+enum LongOnly { kOptJson = 256, kOptCover, kOptForce, kOptDb, kOptRescan, kOptWait, kOptFilesFrom, kOptCsv, kOptFields, kOptExt, kOptFrames, kOptMergeV1, kOptExactDuration };
 
 // A decimal number from `least` to `most`, nothing else.
 bool ParseNumber(const char* text, unsigned long least, unsigned long most, unsigned* number) {
@@ -64,6 +69,8 @@ bool ParseNumber(const char* text, unsigned long least, unsigned long most, unsi
 std::string Conflict(const Options& o, bool waitGiven, bool fieldsGiven, bool extGiven) {
   if (o.json && o.csv) return "--json and --csv cannot be combined";
   if (extGiven && o.all) return "--ext and --all cannot be combined";
+  if (o.csv && o.frames) return "--csv and --frames cannot be combined";
+  if (o.csv && o.mergeV1) return "--csv and --merge-v1 cannot be combined";
   if (o.dbPath.empty()) {
     if (o.rescan) return "--rescan needs --db";
     if (waitGiven) return "--wait needs --db";
@@ -71,6 +78,8 @@ std::string Conflict(const Options& o, bool waitGiven, bool fieldsGiven, bool ex
     if (o.json) return "--db and --json cannot be combined";
     if (o.csv) return "--db and --csv cannot be combined";
     if (fieldsGiven) return "--db and --fields cannot be combined";
+    if (o.frames) return "--db and --frames cannot be combined";
+    if (o.mergeV1) return "--db and --merge-v1 cannot be combined";
     if (!o.coverDir.empty()) return "--db and --cover cannot be combined";
   }
   if (o.nulSeparated && o.filesFrom.empty()) return "-0 needs --files-from";
@@ -89,6 +98,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       {"wait", required_argument, nullptr, kOptWait}, {"files-from", required_argument, nullptr, kOptFilesFrom},
       {"null", no_argument, nullptr, '0'},        {"csv", no_argument, nullptr, kOptCsv},
       {"fields", required_argument, nullptr, kOptFields}, {"ext", required_argument, nullptr, kOptExt},
+      {"frames", no_argument, nullptr, kOptFrames},       {"merge-v1", no_argument, nullptr, kOptMergeV1},
+      {"exact-duration", no_argument, nullptr, kOptExactDuration},
       {nullptr, 0, nullptr, 0}};
   bool waitGiven = false;
   bool fieldsGiven = false;
@@ -101,6 +112,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     switch (c) {
       case kOptJson: options->json = true; break;
       case kOptCsv: options->csv = true; break;
+      case kOptFrames: options->frames = true; break;
+      case kOptMergeV1: options->mergeV1 = true; break;
+      case kOptExactDuration: options->exactDuration = true; break;
       case kOptFields:
         if (!ParseFieldList(optarg, &options->fields, error)) return false;
         fieldsGiven = true;

@@ -12,6 +12,9 @@ struct Options {
   bool json = false;               // JSON Lines instead of text blocks
   bool csv = false;                // CSV instead of text blocks
   std::vector<Field> fields;       // what each report shows, in order; --fields or the format's default
+  bool frames = false;             // every frame and the ID3v1 section too (text and JSON)
+  bool mergeV1 = false;            // the nine fields the ID3v2 tag lacks filled from its ID3v1 tag
+  bool exactDuration = false;      // count every MPEG frame (reads the whole file)
   std::string coverDir;            // "" when pictures are not written
   bool force = false;              // overwrite existing pictures in coverDir
   bool all = false;                // in folders, read every regular file, not only audio extensions

@@ -3,6 +3,7 @@
 #include <cstdio>   // snprintf
 #include <cstring>  // strlen, strcmp
 
+#include "output/frame_format.h"
 #include "text/text_escape.h"
 
 namespace {
@@ -58,22 +59,30 @@ void AppendTextRow(std::string* out, const char* label, const std::string& value
   out->push_back('\n');
 }
 
-void AppendPairRow(std::string* out, const metadata& pair) {
+bool FromV1(const FileReport& report, const char* key) {
+  for (const std::string& merged : report.fromV1)
+    if (merged == key) return true;
+  return false;
+}
+
+void AppendPairRow(std::string* out, const metadata& pair, const FileReport& report) {
   const char* key = OrEmpty(pair.key);
   const char* value = OrEmpty(pair.value);
   AppendLabel(out, key);
   AppendPrintable(out, value, std::strlen(value));
+  if (FromV1(report, key)) out->append("  (ID3v1)");
   out->push_back('\n');
 }
 
-void AppendTextTags(std::string* out, const TagView& tag) {
+void AppendTextTags(std::string* out, const FileReport& report) {
+  const TagView& tag = report.tag;
   // The known keys in reading order, then any other key in the library's order.
   for (const char* known : kDisplayOrder) {
     for (size_t i = 0; i < tag.pairCount; ++i)
-      if (KeyIs(tag.pairs[i], known)) AppendPairRow(out, tag.pairs[i]);
+      if (KeyIs(tag.pairs[i], known)) AppendPairRow(out, tag.pairs[i], report);
   }
   for (size_t i = 0; i < tag.pairCount; ++i)
-    if (!IsKnownKey(OrEmpty(tag.pairs[i].key))) AppendPairRow(out, tag.pairs[i]);
+    if (!IsKnownKey(OrEmpty(tag.pairs[i].key))) AppendPairRow(out, tag.pairs[i], report);
 }
 
 std::string PictureText(const TagView& tag) {
@@ -382,17 +391,17 @@ const char* VersionName(int version) {
 }
 
 void AppendTextReport(std::string* out, const std::string& path, const FileReport& report,
-                      const std::vector<Field>& fields) {
+                      const ReportLayout& layout) {
   const TagView& tag = report.tag;
   const AudioSummary& audio = report.audio;
   AppendPrintable(out, path.data(), path.size());
   out->push_back('\n');
-  for (const Field field : fields) {
+  for (const Field field : layout.fields) {
     switch (field) {
       case Field::kPath:
       case Field::kError: break;  // the block's heading; errors go to standard error
       case Field::kVersion: AppendTextRow(out, "version", VersionName(tag.version)); break;
-      case Field::kTags: AppendTextTags(out, tag); break;
+      case Field::kTags: AppendTextTags(out, report); break;
       case Field::kPicture:
         if (tag.picture != nullptr) AppendTextRow(out, "picture", PictureText(tag));
         break;
@@ -419,20 +428,21 @@ void AppendTextReport(std::string* out, const std::string& path, const FileRepor
         break;
       default:
         for (size_t i = 0; i < tag.pairCount; ++i)
-          if (KeyIs(tag.pairs[i], FieldKey(field))) AppendPairRow(out, tag.pairs[i]);
+          if (KeyIs(tag.pairs[i], FieldKey(field))) AppendPairRow(out, tag.pairs[i], report);
         break;
     }
   }
+  if (layout.frames && report.hasView) AppendTextFrames(out, report.view);
   out->push_back('\n');
 }
 
 void AppendJsonReport(std::string* out, const std::string& path, const FileReport& report,
-                      const std::vector<Field>& fields) {
+                      const ReportLayout& layout) {
   const TagView& tag = report.tag;
   const AudioSummary& audio = report.audio;
   out->push_back('{');
   bool first = true;
-  for (const Field field : fields) {
+  for (const Field field : layout.fields) {
     switch (field) {
       case Field::kPath:
         AppendJsonKey(out, &first, "path");
@@ -488,6 +498,25 @@ void AppendJsonReport(std::string* out, const std::string& path, const FileRepor
         break;
     }
   }
+  if (layout.mergeV1) {
+    AppendJsonKey(out, &first, "from_id3v1");
+    out->push_back('[');
+    for (size_t i = 0; i < report.fromV1.size(); ++i) {
+      if (i > 0) out->push_back(',');
+      AppendJsonValue(out, report.fromV1[i]);
+    }
+    out->push_back(']');
+  }
+  if (layout.frames) {
+    if (first) {
+      // No field before: the members start the object.
+      std::string members;
+      AppendJsonFrames(&members, report.view);
+      out->append(members, 1, std::string::npos);
+    } else {
+      AppendJsonFrames(out, report.view);
+    }
+  }
   out->append("}\n");
 }
 
@@ -499,23 +528,23 @@ void AppendJsonError(std::string* out, const std::string& path, const char* reas
   out->append("}\n");
 }
 
-void AppendCsvHeader(std::string* out, const std::vector<Field>& fields) {
+void AppendCsvHeader(std::string* out, const ReportLayout& layout) {
   bool first = true;
-  for (const Field field : fields)
+  for (const Field field : layout.fields)
     for (const std::string& column : CsvColumns(field)) AppendCsvCell(out, &first, column);
   out->append("\r\n");
 }
 
 void AppendCsvReport(std::string* out, const std::string& path, const FileReport& report,
-                     const std::vector<Field>& fields) {
+                     const ReportLayout& layout) {
   bool first = true;
-  for (const Field field : fields) AppendCsvField(out, &first, field, path, report, nullptr);
+  for (const Field field : layout.fields) AppendCsvField(out, &first, field, path, report, nullptr);
   out->append("\r\n");
 }
 
-void AppendCsvError(std::string* out, const std::string& path, const char* reason, const std::vector<Field>& fields) {
+void AppendCsvError(std::string* out, const std::string& path, const char* reason, const ReportLayout& layout) {
   static const FileReport kNothing;
   bool first = true;
-  for (const Field field : fields) AppendCsvField(out, &first, field, path, kNothing, reason);
+  for (const Field field : layout.fields) AppendCsvField(out, &first, field, path, kNothing, reason);
   out->append("\r\n");
 }

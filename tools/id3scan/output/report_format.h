@@ -3,10 +3,22 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/field_list.h"
 #include "read/file_report.h"
+
+// What each report shows: the fields in their order, and with frames every frame of the tag view
+// and its ID3v1 section after them (text and JSON); with mergeV1 the keys filled from the ID3v1 tag
+// are marked (text: "(ID3v1)" after the value; JSON: "from_id3v1": [keys]).
+struct ReportLayout {
+  ReportLayout(std::vector<Field> fields, bool frames = false, bool mergeV1 = false)  // NOLINT: implicit
+      : fields(std::move(fields)), frames(frames), mergeV1(mergeV1) {}
+  std::vector<Field> fields;
+  bool frames;
+  bool mergeV1;
+};
 
 // "ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "ID3v2.4", "no tag" for 0, or "unknown".
 const char* VersionName(int version);
@@ -23,7 +35,7 @@ const char* VersionName(int version);
 // after them; a repeated key gives a row per value. Everything from the file is passed through
 // AppendPrintable.
 void AppendTextReport(std::string* out, const std::string& path, const FileReport& report,
-                      const std::vector<Field>& fields);
+                      const ReportLayout& layout);
 
 // Appends one line: {"path":…,"version":4,"version_name":"ID3v2.3","tags":{…},"picture":…,…}.
 // "tags" maps each key to its value, or to an array of its values in the library's order when the
@@ -32,7 +44,7 @@ void AppendTextReport(std::string* out, const std::string& path, const FileRepor
 // null; "warnings" an array of {"code":…,"message":…}. Invalid UTF-8 in the path is \udcXX, in
 // values U+FFFD.
 void AppendJsonReport(std::string* out, const std::string& path, const FileReport& report,
-                      const std::vector<Field>& fields);
+                      const ReportLayout& layout);
 
 // Appends one line for a file or folder that could not be read: {"path":…,"error":"reason"}.
 void AppendJsonError(std::string* out, const std::string& path, const char* reason);
@@ -41,8 +53,8 @@ void AppendJsonError(std::string* out, const std::string& path, const char* reas
 // ending in CRLF, a value quoted when it holds a comma, a quote or a line end. UTF-8 throughout:
 // bytes of a path or value that are not are U+FFFD. Some fields take more than one column
 // (picture: picture_mime, picture_size).
-void AppendCsvHeader(std::string* out, const std::vector<Field>& fields);
+void AppendCsvHeader(std::string* out, const ReportLayout& layout);
 void AppendCsvReport(std::string* out, const std::string& path, const FileReport& report,
-                     const std::vector<Field>& fields);
+                     const ReportLayout& layout);
 // A row for a file or folder that could not be read: the path and, in the error column, the reason.
-void AppendCsvError(std::string* out, const std::string& path, const char* reason, const std::vector<Field>& fields);
+void AppendCsvError(std::string* out, const std::string& path, const char* reason, const ReportLayout& layout);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <cstdint>
 #include <cstring>  // strerror
 #include <memory>
@@ -39,6 +41,25 @@ struct Slot {
   std::string mime;
 };
 
+bool Has(const std::vector<Field>& fields, std::initializer_list<Field> any) {
+  for (const Field field : any)
+    if (std::find(fields.begin(), fields.end(), field) != fields.end()) return true;
+  return false;
+}
+
+// What to read of each file for what the reports show.
+ReadChoices ChoicesFor(const Options& options) {
+  ReadChoices choices;
+  const std::vector<Field>& f = options.fields;
+  choices.frames = options.frames;
+  choices.mergeV1 = options.mergeV1;
+  choices.view = options.frames || options.mergeV1 || Has(f, {Field::kWarnings, Field::kLegacy});
+  choices.audio = Has(f, {Field::kAudio, Field::kDuration, Field::kBitrate, Field::kSampleRate, Field::kChannels,
+                          Field::kWarnings});
+  choices.exactDuration = options.exactDuration;
+  return choices;
+}
+
 void AppendFailure(Slot* slot, const Options& options, const char* reason) {
   AppendDiagnostic(&slot->err, slot->path, reason);
   slot->failed = true;
@@ -61,7 +82,8 @@ void AppendVerbose(Slot* slot, const TagView& tag) {
 }
 
 // The worker's part: read the file and format its report.
-void ProcessSlot(Slot* slot, FileReader* reader, FileReport* report, const Options& options) {
+void ProcessSlot(Slot* slot, FileReader* reader, FileReport* report, const Options& options,
+                 const ReportLayout& layout) {
   slot->out.clear();
   slot->err.clear();
   slot->failed = false;
@@ -77,11 +99,11 @@ void ProcessSlot(Slot* slot, FileReader* reader, FileReport* report, const Optio
       const TagView& tag = report->tag;
       if (options.verbose) AppendVerbose(slot, tag);
       if (options.json)
-        AppendJsonReport(&slot->out, slot->path, *report, options.fields);
+        AppendJsonReport(&slot->out, slot->path, *report, layout);
       else if (options.csv)
-        AppendCsvReport(&slot->out, slot->path, *report, options.fields);
+        AppendCsvReport(&slot->out, slot->path, *report, layout);
       else
-        AppendTextReport(&slot->out, slot->path, *report, options.fields);
+        AppendTextReport(&slot->out, slot->path, *report, layout);
       if (!options.coverDir.empty() && tag.picture != nullptr) {
         slot->picture.assign(tag.picture, tag.picture + tag.pictureSize);
         slot->mime.assign(tag.mime);
@@ -158,9 +180,11 @@ class Emitter {
 };
 
 struct PrintWorker {
-  explicit PrintWorker(const Options& options) : options(options) {}
-  void process(Slot* slot) { ProcessSlot(slot, &reader, &report, options); }
+  explicit PrintWorker(const Options& options)
+      : options(options), layout(options.fields, options.frames, options.mergeV1), reader(ChoicesFor(options)) {}
+  void process(Slot* slot) { ProcessSlot(slot, &reader, &report, options, layout); }
   const Options& options;
+  const ReportLayout layout;
   FileReader reader;
   FileReport report;
 };

@@ -120,6 +120,7 @@ void FileReader::readView(int fd, const unsigned char* prefix, size_t prefixSize
     report.view = tagview::ViewTag(id3);
   }
   report.hasView = true;
+  if (mChoices.mergeV1) mergeV1();
   for (const tagview::Warning& warning : report.view.warnings) report.warnings.push_back({warning.code, warning.message});
   if (!report.view.legacyTexts.empty()) {
     LegacySummary& legacy = report.legacy;
@@ -141,7 +142,6 @@ void FileReader::readView(int fd, const unsigned char* prefix, size_t prefixSize
       }
     }
   }
-  if (mChoices.mergeV1) mergeV1();
 }
 
 // The nine fields the library gave stay as they are; those it lacks come from the ID3v1 tag.
