@@ -1,7 +1,9 @@
 // Runs a fuzz target's entry point over files and folders without libFuzzer, so that seeds, the
 // sample corpus and saved findings are replayed by the ordinary test builds (sanitizers included).
-// Usage: <target>_replay [--may-be-empty] PATH...   Every folder must hold at least one input, but
-// those named after --may-be-empty (saved findings, of which there may be none yet).
+// Usage: <target>_replay [--may-be-empty] [--corpus DIR] PATH...   Every folder must hold at least
+// one input, but those named after --may-be-empty (saved findings, of which there may be none yet).
+// The sample corpus is not part of the repository: a --corpus folder that is missing is a skip (exit
+// status 77, with a line saying how to get it) once everything else has replayed.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
+
+constexpr int kSkipped = 77;  // the exit status ctest takes as a skip
 
 bool Replay(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -51,10 +55,20 @@ int main(int argc, char** argv) {
   long total = 0;
   bool ok = true;
   bool mayBeEmpty = false;
+  bool corpusMissing = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--may-be-empty") == 0) {
       mayBeEmpty = true;
       continue;
+    }
+    if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
+      std::error_code error;
+      if (!std::filesystem::is_directory(argv[++i], error)) {
+        std::printf("replay: skipped: no sample corpus at %s (put it beside the checkout as ../shared/corpus, "
+                    "or point ID3P_CORPUS_DIR at it)\n", argv[i]);
+        corpusMissing = true;
+        continue;
+      }
     }
     const std::filesystem::path path(argv[i]);
     std::error_code error;
@@ -75,5 +89,7 @@ int main(int argc, char** argv) {
     }
     total += count;
   }
-  return ok && total > 0 ? 0 : 1;
+  if (!ok) return 1;
+  if (corpusMissing) return kSkipped;
+  return total > 0 ? 0 : 1;
 }

@@ -433,7 +433,8 @@ def main():
         if args.corpus and os.path.isdir(args.corpus):
             groups.append(("corpus", args.corpus))
         else:
-            print("differential: no corpus at %s; skipped" % args.corpus)
+            print("differential: skipped: no sample corpus at %s (put it beside the checkout as ../shared/corpus, "
+                  "or point ID3P_CORPUS_DIR at it)" % args.corpus)
             return SKIPPED
         if args.examples and os.path.isdir(args.examples):
             groups.append(("examples", args.examples))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -109,7 +110,18 @@ Bytes ReadFile(const std::string& path) {
 
 std::string PathOf(const char* file) { return std::string(ID3P_CORPUS_DIR) + "/" + file; }
 
+// The corpus is not part of the repository: without its folder the test is skipped, with a line
+// saying how to get it. A folder that is there but lacks a file is a failure.
+#define SKIP_WITHOUT_CORPUS()                                                                          \
+  do {                                                                                                 \
+    std::error_code error;                                                                             \
+    if (!std::filesystem::is_directory(ID3P_CORPUS_DIR, error))                                        \
+      GTEST_SKIP() << "no sample corpus at " ID3P_CORPUS_DIR " (put it beside the checkout as "        \
+                      "../shared/corpus, or point ID3P_CORPUS_DIR at it)";                             \
+  } while (false)
+
 TEST(Corpus, EachFileYieldsWhatItHolds) {
+  SKIP_WITHOUT_CORPUS();
   for (const auto& c : kCorpus) {
     SCOPED_TRACE(c.file);
     const Bytes bytes = ReadFile(PathOf(c.file));
@@ -161,6 +173,7 @@ Reading ReadV2(const Bytes& bytes) {
 // tag with fewer frames. Each prefix yields a subset of the whole tag's frames, each as the whole tag
 // has it, and a longer prefix keeps every frame a shorter one had: frames come in the tag's order.
 TEST(Corpus, EveryPrefixYieldsPartOfTheWholeTag) {
+  SKIP_WITHOUT_CORPUS();
   size_t cutTags = 0;
   for (const auto& c : kCorpus) {
     SCOPED_TRACE(c.file);

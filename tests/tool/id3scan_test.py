@@ -316,34 +316,38 @@ class CoverTest(TempDirTest):
 
 
 class UsageTest(unittest.TestCase):
-    """Bad command lines print the usage and exit 2; --help prints it and exits 0."""
+    """A bad command line gives its reason and a pointer to --help, and exits 2; --help prints the
+    usage and exits 0."""
 
     def test_usage_errors(self):
         cases = [
-            ("no path", []),
-            ("unknown long option", ["--bogus", EXAMPLES_DIR]),
-            ("unknown short option", ["-x", EXAMPLES_DIR]),
-            ("jobs without a number", ["-j"]),
-            ("jobs zero", ["-j", "0", EXAMPLES_DIR]),
-            ("jobs not a number", ["--jobs", "many", EXAMPLES_DIR]),
-            ("jobs negative", ["-j", "-3", EXAMPLES_DIR]),
-            ("cover without a folder", ["--cover"]),
-            ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR]),
-            ("db without a file", ["--db"]),
-            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR]),
-            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR]),
-            ("rescan without db", ["--rescan", EXAMPLES_DIR]),
-            ("wait without db", ["--wait", "3", EXAMPLES_DIR]),
-            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR]),
-            ("nul separation without a list", ["-0", EXAMPLES_DIR]),
-            ("list without a file", ["--files-from"]),
+            ("no path", [], "no PATH given"),
+            ("unknown long option", ["--bogus", EXAMPLES_DIR], "unknown option '--bogus'"),
+            ("unknown short option", ["-x", EXAMPLES_DIR], "unknown option '-x'"),
+            ("jobs without a number", ["-j"], "option '-j' needs an argument"),
+            ("jobs zero", ["-j", "0", EXAMPLES_DIR], "invalid number of jobs '0' (1 to 1024)"),
+            ("jobs not a number", ["--jobs", "many", EXAMPLES_DIR], "invalid number of jobs 'many' (1 to 1024)"),
+            ("jobs negative", ["-j", "-3", EXAMPLES_DIR], "invalid number of jobs '-3' (1 to 1024)"),
+            ("cover without a folder", ["--cover"], "option '--cover' needs an argument"),
+            ("option with a value it does not take", ["--json=yes", EXAMPLES_DIR], "unknown option '--json=yes'"),
+            ("db without a file", ["--db"], "option '--db' needs an argument"),
+            ("db and json", ["--db", "x.db", "--json", EXAMPLES_DIR], "--db and --json cannot be combined"),
+            ("db and cover", ["--db", "x.db", "--cover", "covers", EXAMPLES_DIR], "--db and --cover cannot be combined"),
+            ("force without cover", ["--force", EXAMPLES_DIR], "--force needs --cover"),
+            ("rescan without db", ["--rescan", EXAMPLES_DIR], "--rescan needs --db"),
+            ("wait without db", ["--wait", "3", EXAMPLES_DIR], "--wait needs --db"),
+            ("wait not a number", ["--db", "x.db", "--wait", "soon", EXAMPLES_DIR],
+             "invalid number of seconds 'soon' (0 to 86400)"),
+            ("nul separation without a list", ["-0", EXAMPLES_DIR], "-0 needs --files-from"),
+            ("list without a file", ["--files-from"], "option '--files-from' needs an argument"),
         ]
-        for name, args in cases:
+        for name, args, reason in cases:
             with self.subTest(case=name):
                 result = run(args)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
-                self.assertIn(b"Usage: id3scan", result.stderr)
+                self.assertEqual(result.stderr.decode(),
+                                 "id3scan: %s\nTry 'id3scan --help' for the options.\n" % reason)
 
     def test_help(self):
         for flag in ("--help", "-h"):
@@ -1085,6 +1089,27 @@ class FilesFromTest(TempDirTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual([os.fsencode(o["path"]) for o in objects], [self.odd])
         self.assertEqual(objects[0]["tags"]["title"], "Jóga")
+
+    def test_a_nul_in_a_list_read_as_lines_is_refused(self):
+        entries = [os.fsencode(p) for p in self.files]
+        print0 = b"\0".join(entries) + b"\0"  # find -print0, given without -0
+        cases = [
+            # (name, list, how many files are read before the entry holding a NUL)
+            ("a find -print0 list", print0, 0),
+            ("a NUL after good lines", entries[0] + b"\n" + entries[1] + b"\n" + print0, 2),
+        ]
+        for name, listing, before in cases:
+            for mode in ("text", "json", "db"):
+                with self.subTest(case=name, mode=mode):
+                    args = {"text": [], "json": ["--json"], "db": ["--db", self.path(name + ".db")]}[mode]
+                    result = run(args + ["--files-from", "-"], input=listing, timeout=20)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b"id3scan: -: holds a NUL byte", result.stderr)
+                    self.assertIn(b"give -0", result.stderr)
+                    if mode == "db":
+                        self.assertIn(b": %d added," % before, result.stderr)
+                    else:
+                        self.assertEqual(result.stdout.count(b"/tree/v"), before, result.stdout)
 
     def test_text_and_index_modes_take_the_list_too(self):
         listing = "\n".join(self.files).encode()

@@ -38,7 +38,9 @@ int RunScan(const Options& options) {
 #endif
   int status = options.dbPath.empty() ? RunPrint(options, &paths) : RunIndexScan(options, &paths, hooks);
   if (paths.readError() != 0) {
-    Complain(options.filesFrom, paths.readError());
+    std::string message;
+    AppendDiagnostic(&message, options.filesFrom, paths.readErrorText());
+    (void)!write(STDERR_FILENO, message.data(), message.size());
     status = kExitFailure;
   }
   if (hooks.countOpens) {
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "id3scan: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "id3scan: %s\nTry 'id3scan --help' for the options.\n", error.c_str());
     return kExitUsage;
   }
   if (options.help) {

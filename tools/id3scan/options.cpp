@@ -71,6 +71,7 @@ std::string Conflict(const Options& o, bool waitGiven, bool fieldsGiven, bool ex
   if (extGiven && o.all) return "--ext and --all cannot be combined";
   if (o.csv && o.frames) return "--csv and --frames cannot be combined";
   if (o.csv && o.mergeV1) return "--csv and --merge-v1 cannot be combined";
+  if (o.force && o.coverDir.empty()) return "--force needs --cover";
   if (o.dbPath.empty()) {
     if (o.rescan) return "--rescan needs --db";
     if (waitGiven) return "--wait needs --db";

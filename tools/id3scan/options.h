@@ -40,7 +40,7 @@ constexpr int kExitOk = 0;        // every file and folder was read
 constexpr int kExitFailure = 1;   // something could not be read or written; the scan went on
 constexpr int kExitUsage = 2;     // bad command line
 
-// The text printed by --help and after a usage error.
+// The text printed by --help.
 extern const char kUsage[];
 
 // Parses argv. Returns true with *options filled, or false with a one-line reason in *error.

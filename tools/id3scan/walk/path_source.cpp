@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>  // free
+#include <cstring>  // memchr, strerror
 
 PathSource::~PathSource() {
   if (mOwnsList) std::fclose(mList);
@@ -41,7 +42,16 @@ bool PathSource::next(std::string* path) {
     size_t size = static_cast<size_t>(length);
     if (size > 0 && mLine[size - 1] == static_cast<char>(end)) --size;
     if (size == 0) continue;
+    if (!mNulSeparated && std::memchr(mLine, '\0', size) != nullptr) {
+      mReadError = kListHoldsNul;
+      return false;
+    }
     path->assign(mLine, size);
     return true;
   }
+}
+
+const char* PathSource::readErrorText() const {
+  if (mReadError == kListHoldsNul) return "holds a NUL byte, as a list from find -print0 does: give -0 to read it so";
+  return std::strerror(mReadError);
 }

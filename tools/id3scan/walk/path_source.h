@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// readError() of a newline-separated list holding a NUL byte. Not an errno value (those are positive).
+constexpr int kListHoldsNul = -1;
+
 // Hands out the paths one at a time, so that a list of any length costs one path of memory. In the
 // list, each path ends with a newline, or with a NUL under -0; the last may lack its end; empty
 // entries are skipped. A newline-separated list cannot hold names with a newline: -0 can.
@@ -21,9 +24,13 @@ class PathSource {
   // Opens the list ("-" is standard input), if there is one. Returns 0 or the errno of the open.
   int open();
   // Writes the next path to *path; false at the end of the paths, or when the list cannot be read
-  // any further (then readError() is its errno).
+  // any further: then readError() is its errno, or kListHoldsNul for an entry of a newline-separated
+  // list that holds a NUL (a list written by find -print0, given without -0): the list is refused
+  // from that entry on rather than read as one name made of many.
   bool next(std::string* path);
   int readError() const { return mReadError; }
+  // What readError() means, for a message.
+  const char* readErrorText() const;
   // Whether the next read of the list may wait for a writer (a pipe, a terminal), so that what
   // the list has given so far should be handed on first.
   bool mayWait() const { return mMayWait; }

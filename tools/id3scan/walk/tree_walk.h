@@ -70,13 +70,15 @@ class FolderListing : public BackgroundTask {
   std::vector<Entry> mEntries;
 };
 
-// Walks each path in turn. A path naming anything but a folder is a file, whatever its name. A
-// folder is walked depth first, entries sorted by the bytes of their names; symbolic links are
-// followed except into a folder that is being walked already. In folders, only regular files
-// whose names `names` wants are files (it must outlive the walk); an entry whose type cannot be found (a dangling link) is an error if its name would be
-// taken. A folder is read whole and closed before its entries are walked: at most one descriptor
-// is open at a time on this thread. With a task queue, up to `ahead` folders the walk will reach
-// next are listed on other threads meanwhile (the events and their order stay the same).
+// Walks each path in turn. A path naming anything but a folder is a file (kGiven), whatever its
+// name; files found in folders are kFolder or kLink, so that their opening follows no link the
+// walk did not (walk/entry_open.h). A folder is walked depth first, entries sorted by the bytes of
+// their names; symbolic links are followed except into a folder that is being walked already. In
+// folders, only regular files whose names `names` wants are files (it must outlive the walk); an
+// entry whose type cannot be found (a dangling link) is an error if its name would be taken. A folder is read whole and closed before its entries are walked: at
+// most one descriptor is open at a time on this thread. With a task queue, up to `ahead` folders the
+// walk will reach next are listed on other threads meanwhile (the events and their order stay the
+// same).
 class TreeWalk {
  public:
   TreeWalk(const NameFilter* names, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0)
