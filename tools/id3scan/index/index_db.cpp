@@ -5,6 +5,7 @@
 #include <stdio.h>     // renameat2
 #include <sys/file.h>  // flock
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,10 @@ constexpr auto kLockPoll = std::chrono::milliseconds(20);
 constexpr int kCacheKiB = 8 * 1024;  // the writer's page cache: a fixed size, whatever the index holds
 // WAL pages between checkpoints: each costs two syncs and a copy of the pages into the file.
 constexpr int kCheckpointPages = 16384;
+// Below this much free space on the index's file system, each commit is followed by a checkpoint:
+// the -wal then holds one transaction at most, and a commit that fails for want of space leaves
+// nothing in it that the file lacks, so the -wal can be emptied (and the space given back).
+constexpr uint64_t kLowSpaceBytes = 256ull << 20;
 // How long the last checkpoint waits for readers still on old pages of the -wal before it leaves
 // the -wal as it is for the next scan to empty.
 constexpr int kFinalCheckpointWaitMs = 1000;
@@ -98,6 +103,12 @@ bool Migrate(sqlite3* db, int from, std::string* error) {
   ok = ok && Exec(db, MarkSql().c_str(), error) && Exec(db, "COMMIT", error);
   if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return ok;
+}
+
+bool LowOnSpace(const std::string& path) {
+  struct statvfs fs;
+  if (statvfs(FolderOf(path).c_str(), &fs) != 0) return false;
+  return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < kLowSpaceBytes;
 }
 
 // The permissions a file made by open(2) with 0666 would have.
@@ -254,6 +265,7 @@ bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
              *error;
     return false;
   }
+  if (version > 0 && version < kSchemaVersion) mMigratedFrom = version;
   if (!SetWal(mDb, error)) return false;
   // In WAL mode NORMAL loses no commit when the process dies, only on power loss, and never
   // corrupts the file.
@@ -358,6 +370,8 @@ bool IndexDb::commit() {
   }
   mInTransaction = false;
   mPending = 0;
+  // Passive: it copies what no reader still needs and never waits; a failure here loses nothing.
+  if (LowOnSpace(mPath)) sqlite3_wal_checkpoint_v2(mDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return true;
 }
 

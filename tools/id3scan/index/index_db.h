@@ -49,6 +49,9 @@ class IndexDb {
   // be destroyed before close().
   std::unique_ptr<IndexCursor> openCursor(std::string* error) const;
 
+  // The schema version open() migrated the index from, or 0 when it did not migrate it.
+  int migratedFrom() const { return mMigratedFrom; }
+
   // Whether the index has no row at all (a first scan), or *error.
   bool empty(bool* isEmpty, std::string* error);
 
@@ -88,6 +91,7 @@ class IndexDb {
   int mPutIndex[kFileColumnCount] = {};
   sqlite3_stmt* mRemove = nullptr;
   int mRemoveIndex = 0;
+  int mMigratedFrom = 0;
   bool mWritable = false;  // known to be ours and writable: close() may checkpoint
   bool mInTransaction = false;
   uint64_t mPending = 0;

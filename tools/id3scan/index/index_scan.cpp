@@ -49,6 +49,10 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
     SayAboutDb(options.dbPath, error);
     return kExitFailure;
   }
+  if (db.migratedFrom() > 0) {
+    SayAboutDb(options.dbPath, "index migrated from schema version " + std::to_string(db.migratedFrom()) + " to " +
+                                   std::to_string(kSchemaVersion));
+  }
   IndexRun run(options, db, Nanoseconds(now));
   if (!db.empty(&run.firstScan, &error)) {
     SayAboutDb(options.dbPath, "cannot read: " + error);

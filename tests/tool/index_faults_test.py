@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""id3scan --db when the index cannot be written, is not ours, is of the first schema, or is read
+while a scan makes or closes it.
+
+Environment as id3scan_test.py. Tests that need to mount a small tmpfs (root with CAP_SYS_ADMIN)
+skip without it; a class with a skipped test exits 77, which ctest shows as a skip.
+"""
+import contextlib
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from id3scan_test import (EMULATOR, ID3SCAN, INDEX_APPLICATION_ID, INDEX_SCHEMA_VERSION, SUMMARY, TempDirTest,
+                          backdate, make_samples, run)
+
+V1_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "index_v1_schema.sql")
+SKIPPED = 77  # the exit status ctest takes as a skip
+NOBODY = 65534
+SAVED = re.compile(rb"id3scan: .*: ([\d,]+) of ([\d,]+) changes saved: (.*)\n")
+
+
+def counts_of(stderr):
+    found = SUMMARY.search(stderr)
+    return dict(zip(("added", "updated", "unchanged", "removed", "failed"), map(int, found.groups()))) if found else None
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def query(db, sql):
+    """The rows of sql, on a connection closed at once (one left open keeps a -wal alive)."""
+    with contextlib.closing(sqlite3.connect(db)) as connection:
+        return connection.execute(sql).fetchall()
+
+
+def schema_of(db):
+    return query(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name")
+
+
+class Tmpfs:
+    """A tmpfs of `size` mounted on a new folder, or None from mount() when this machine refuses."""
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    @staticmethod
+    def mount(parent, size):
+        folder = tempfile.mkdtemp(prefix="tmpfs-", dir=parent)
+        if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+            os.rmdir(folder)
+            return None
+        return Tmpfs(folder)
+
+    def remount(self, options):
+        subprocess.run(["mount", "-o", "remount," + options, self.folder], check=True)
+
+    def unmount(self):
+        subprocess.run(["umount", self.folder], check=True)
+        os.rmdir(self.folder)
+
+
+class FaultTestBase(TempDirTest):
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.tmp, 0o755)  # for the scans run as another user
+        self.music = self.path("music")
+        make_samples("library", self.music, "300")
+        backdate(self.music)
+
+    def tmpfs(self, size):
+        mounted = Tmpfs.mount(self.tmp, size)
+        if mounted is None:
+            self.skipTest("cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN; CI has it)")
+        self.addCleanup(mounted.unmount)
+        return mounted
+
+    def scan(self, db, *args, user=None, env=None):
+        """Runs id3scan --db db; returns (status, stderr). user: a uid to run it as (from root)."""
+        preexec = (lambda: os.setuid(user)) if user is not None else None
+        environment = dict(os.environ, **(env or {}))
+        # Test controls are in the test build only.
+        hooks = environment.pop("ID3SCAN_DEBUG", None)
+        result = run(["--db", db, "-q"] + list(args) + [self.music], hooks=hooks, preexec_fn=preexec,
+                     env=environment, timeout=120)
+        self.assertEqual(result.stdout, b"")
+        return result.returncode, result.stderr
+
+    def make_index(self, db):
+        status, stderr = self.scan(db)
+        self.assertEqual(status, 0, stderr)
+
+    def assert_whole(self, db, rows):
+        self.assertEqual(query(db, "PRAGMA integrity_check"), [("ok",)])
+        self.assertEqual(query(db, "SELECT count(*) FROM files"), [(rows,)])
+
+
+class ReadOnlyTest(FaultTestBase):
+    """A file, folder or file system that cannot be written: refused before anything changes."""
+
+    def test_read_only_places_are_named_and_left_as_they_are(self):
+        # As root, permission bits do not stop a write: the scan runs as another user then.
+        user = NOBODY if os.geteuid() == 0 else None
+        place = self.path("place")
+
+        def index_alone():  # an index without its -wal and -shm, as one copied alone
+            os.mkdir(place)
+            self.make_index(os.path.join(place, "index.db"))
+            for suffix in ("-wal", "-shm"):
+                os.remove(os.path.join(place, "index.db" + suffix))
+
+        def read_only_file():
+            index_alone()
+            os.chmod(os.path.join(place, "index.db"), 0o444)
+
+        def read_only_folder():
+            index_alone()
+            os.chmod(place, 0o555)
+
+        def read_only_folder_new():
+            os.mkdir(place)
+            os.chmod(place, 0o555)
+
+        cases = [
+            ("read-only file", read_only_file, b"cannot write: read-only file; left as it is"),
+            ("read-only folder", read_only_folder, b"cannot write beside it: read-only folder; left as it is"),
+            ("read-only folder, new index", read_only_folder_new, b"cannot create: read-only folder"),
+        ]
+        for name, prepare, message in cases:
+            with self.subTest(name):
+                if os.path.exists(place):
+                    os.chmod(place, 0o755)
+                    shutil.rmtree(place)
+                prepare()
+                if user is not None:
+                    os.chown(place, user, user)
+                    for entry in os.listdir(place):
+                        os.chown(os.path.join(place, entry), user, user)
+                self.check_refused(os.path.join(place, "index.db"), message, user)
+        os.chmod(place, 0o755)
+
+    def test_read_only_file_system(self):
+        mounted = self.tmpfs("4m")
+        db = os.path.join(mounted.folder, "index.db")
+        self.make_index(db)
+        mounted.remount("ro")
+        self.check_refused(db, b"cannot write: read-only file system; left as it is", None)
+        self.check_refused(os.path.join(mounted.folder, "new.db"), b"cannot create: read-only file system", None)
+
+    def check_refused(self, db, message, user):
+        listing = sorted(os.listdir(os.path.dirname(db)))
+        content = read_bytes(db) if os.path.exists(db) else None
+        status, stderr = self.scan(db, user=user)
+        self.assertEqual((status, stderr), (1, b"id3scan: " + db.encode() + b": " + message + b"\n"))
+        self.assertEqual(sorted(os.listdir(os.path.dirname(db))), listing)  # no -wal, -shm or new file
+        if content is not None:
+            self.assertEqual(read_bytes(db), content)
+            self.assert_whole(db, 300)
+
+
+class DiskFullTest(FaultTestBase):
+    """No space left: what was committed is kept, counted and said; the rest is not counted."""
+
+    def test_full_disk_keeps_and_counts_what_was_committed(self):
+        mounted = self.tmpfs("600k")
+        make_samples("library", os.path.join(self.music, "more"), "4700")
+        backdate(self.music)
+        db = os.path.join(mounted.folder, "index.db")
+        # A transaction per 500 rows, so that some are committed before the disk is full.
+        status, stderr = self.scan(db, env={"ID3SCAN_DEBUG": "batch=500"})
+        self.assertEqual(status, 1, stderr)
+        saved = SAVED.search(stderr)
+        self.assertIsNotNone(saved, stderr)
+        kept, attempted = (int(n.replace(b",", b"")) for n in saved.groups()[:2])
+        self.assertIn(saved.group(3), (b"cannot commit: no space left on the device",
+                                        b"cannot write: no space left on the device"))
+        self.assertGreater(kept, 0)
+        self.assertGreater(attempted, kept)
+        self.assertEqual(kept % 500, 0)
+        counts = counts_of(stderr)
+        self.assertEqual(counts["added"], kept)
+        self.assert_whole(db, kept)
+        # With room again, a scan completes the index and empties its -wal.
+        mounted.remount("size=16m")
+        status, stderr = self.scan(db)
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(counts_of(stderr)["added"], 5000 - kept)
+        self.assertEqual(os.path.getsize(db + "-wal"), 0)
+        self.assert_whole(db, 5000)
+
+
+class ForeignFileTest(FaultTestBase):
+    """Another program's SQLite file, however much it looks like an index, is not changed at all."""
+
+    def test_other_databases_are_left_byte_for_byte(self):
+        def lookalike(connection):  # the first schema's version table holding 1, in WAL mode
+            connection.execute("PRAGMA journal_mode = WAL")
+            connection.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
+            connection.execute("INSERT INTO schema_version VALUES (1)")
+            connection.execute("CREATE TABLE files (path TEXT, note TEXT)")
+
+        def other_application(connection):
+            connection.execute("PRAGMA application_id = 1179407681")
+            connection.execute("CREATE TABLE files (path TEXT)")
+
+        def rollback_mode(connection):
+            connection.execute("CREATE TABLE notes (text TEXT)")
+            connection.execute("INSERT INTO notes VALUES ('keep me')")
+
+        not_ours = b"an SQLite database, but not an id3scan index; left as it is"
+        cases = [("lookalike.db", lookalike, not_ours), ("other-app.db", other_application, not_ours),
+                 ("notes.db", rollback_mode, not_ours)]
+        for name, make, message in cases:
+            with self.subTest(name):
+                db = self.path(name)
+                with contextlib.closing(sqlite3.connect(db)) as connection:
+                    make(connection)
+                    connection.commit()
+                mode = query(db, "PRAGMA journal_mode")
+                content, listing = read_bytes(db), sorted(os.listdir(self.tmp))
+                status, stderr = self.scan(db)
+                self.assertEqual((status, stderr), (1, b"id3scan: " + db.encode() + b": " + message + b"\n"))
+                self.assertEqual(read_bytes(db), content)
+                self.assertEqual(sorted(os.listdir(self.tmp)), listing)  # no -wal or -shm
+                self.assertEqual(query(db, "PRAGMA journal_mode"), mode)
+
+
+class MigrationTest(FaultTestBase):
+    """An index of the first schema is migrated once, its rows kept."""
+
+    def make_version1(self, db):
+        """A version-1 index as the first schema's scans left it, with a row per file (title 'old')."""
+        with open(V1_SCHEMA) as f:
+            script = f.read()
+        files = sorted(os.path.join(d, f) for d, _, fs in os.walk(self.music) for f in fs)
+        now = time.time_ns()
+        with contextlib.closing(sqlite3.connect(db, isolation_level=None)) as connection:
+            connection.executescript(script)
+            connection.execute("BEGIN")
+            for path in files + [os.path.join(self.music, "gone.mp3")]:
+                st = os.stat(path) if os.path.exists(path) else None
+                connection.execute("INSERT INTO files (path, size, mtime_ns, version, title, scanned_ns)"
+                                   " VALUES (?, ?, ?, 4, 'old', ?)",
+                                   (path, st.st_size if st else 1, st.st_mtime_ns if st else 1, now))
+            connection.execute("COMMIT")
+        return len(files)
+
+    def test_version1_index_is_migrated_once(self):
+        old = self.path("old.db")
+        files = self.make_version1(old)
+        self.assertEqual(query(old, "PRAGMA journal_mode"), [("wal",)])
+        fresh = self.path("fresh.db")
+        self.make_index(fresh)
+
+        status, stderr = self.scan(old)
+        self.assertEqual(status, 0, stderr)
+        self.assertIn(b"index migrated from schema version 1 to %d\n" % INDEX_SCHEMA_VERSION, stderr)
+        # Every row found again by its walk key: nothing read, the gone one removed.
+        self.assertEqual(counts_of(stderr), {"added": 0, "updated": 0, "unchanged": files, "removed": 1,
+                                             "failed": 0})
+        self.assertEqual(query(old, "SELECT count(*), min(title), max(title) FROM files"), [(files, "old", "old")])
+        self.assertEqual(query(old, "PRAGMA application_id"), [(INDEX_APPLICATION_ID,)])
+        self.assertEqual(query(old, "PRAGMA user_version"), [(INDEX_SCHEMA_VERSION,)])
+        self.assertEqual(schema_of(old), schema_of(fresh))
+        self.assertEqual(query(old, "PRAGMA integrity_check"), [("ok",)])
+
+        status, stderr = self.scan(old)
+        self.assertEqual(status, 0, stderr)
+        self.assertNotIn(b"migrated", stderr)
+        self.assertEqual(counts_of(stderr)["unchanged"], files)
+
+
+class ReaderTest(FaultTestBase):
+    """Readers without a busy timeout are never refused while a scan makes, writes or closes the index.
+
+    One more connection is held open from the moment the file exists: two programs that open a WAL
+    database first at the same instant race to set up its shared memory, and the loser is told
+    "database is locked" by SQLite itself (the README says what a reader does about that). With it
+    held, any refusal left is the scan's: a partly made file, or a lock taken to create or to close.
+    """
+
+    def test_readers_are_not_refused(self):
+        make_samples("library", os.path.join(self.music, "more"), "2700")
+        backdate(self.music)
+        db = self.path("index.db")
+        for scan in ("first", "rescan"):
+            with self.subTest(scan):
+                outcomes = {}
+                proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", db, "-q", "-j", "4", "--rescan", self.music],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # Queries until a little after the scan ends: at most 100,000, or 60 s.
+                deadline, after, holder = time.monotonic() + 60, None, None
+                for _ in range(100000):
+                    if holder is None and os.path.exists(db):
+                        holder = self.connect(db, timeout=10)
+                        holder.execute("SELECT count(*) FROM sqlite_schema").fetchone()
+                    outcome = self.read_once(db)
+                    outcomes[outcome] = outcomes.get(outcome, 0) + 1
+                    if after is None and proc.poll() is not None:
+                        after = time.monotonic() + 0.2
+                    if (after is not None and time.monotonic() > after) or time.monotonic() > deadline:
+                        break
+                holder.close()
+                _, stderr = proc.communicate(timeout=60)
+                self.assertEqual(proc.returncode, 0, stderr)
+                self.assertGreater(outcomes.get("read", 0), 0, outcomes)
+                self.assertEqual(set(outcomes) - {"read", "no file"}, set(), outcomes)
+
+    @staticmethod
+    def connect(db, timeout):
+        # Read-only, so that a query before the scan makes the file does not make it either.
+        return sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=timeout)
+
+    def read_once(self, db):
+        existed = os.path.exists(db)
+        try:
+            with contextlib.closing(self.connect(db, timeout=0)) as connection:
+                connection.execute("SELECT count(*) FROM files").fetchone()
+            return "read"
+        except sqlite3.OperationalError as error:
+            return "no file" if not existed else str(error)
+
+
+if __name__ == "__main__":
+    program = unittest.main(exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            print("skipped %s: %s" % (test.id(), reason))
+        sys.exit(SKIPPED)
