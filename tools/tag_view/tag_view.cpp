@@ -49,10 +49,12 @@ class TextRun {
  public:
   // With a view, the legacy texts and their sources are kept in it as they were before conversion.
   explicit TextRun(TagView* keep = nullptr) : mKeep(keep) {}
-  void add(std::string* text, const std::string& source = std::string()) {
+  // `counted`: a text of its own, not a copy of one (the common fields repeat frames' texts).
+  // `source`: the common field's key or the frame's id, for the view's legacySources.
+  void add(std::string* text, const std::string& source = std::string(), bool counted = true) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
     if (!android::IsWellFormedUtf8(bytes, text->size())) {
-      ++mLegacy;
+      (counted ? mLegacy : mUncounted)++;
       if (mKeep != nullptr) {
         mKeep->legacyTexts.push_back(*text);
         bool seen = false;
@@ -76,7 +78,7 @@ class TextRun {
   // Converts every text with one code page chosen for them all; returns how many were legacy
   // text (neither ASCII nor UTF-8).
   size_t convert() {
-    if (mLegacy == 0) return 0;  // ASCII and UTF-8 stay as they are
+    if (mLegacy + mUncounted == 0) return 0;  // ASCII and UTF-8 stay as they are
     android::CharacterEncodingDetector detector;
     for (const std::string* text : mTexts) detector.addTag("text", text->c_str());
     detector.detectAndConvert();
@@ -92,6 +94,7 @@ class TextRun {
   TagView* mKeep;
   std::vector<std::string*> mTexts;
   size_t mLegacy = 0;
+  size_t mUncounted = 0;
 };
 
 void AddWarning(TagView* view, const char* code, std::string message) {
@@ -167,7 +170,7 @@ TagView ViewTag(const ID3& id3) {
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
     TextRun run(&view);
-    for (CommonField& field : view.common) run.add(&field.value, field.key);
+    for (CommonField& field : view.common) run.add(&field.value, field.key, false);
     run.addFrames(&view.frames);
     if (const size_t legacy = run.convert()) {
       AddWarning(&view, "legacy-text",
