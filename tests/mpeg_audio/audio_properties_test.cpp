@@ -53,6 +53,8 @@ Bytes FalseSyncs(size_t words) {
   return out;
 }
 
+constexpr size_t kMaxJunk = mpeg_audio::kMaxJunkBytes;
+
 Bytes Id3v2() { return id3test::TagBuilder(id3test::Version::V23).text("TIT2", "Title").build(); }
 
 const LameFields kLame = [] {
@@ -268,9 +270,16 @@ class TestSource : public mpeg_audio::ByteSource {
 TEST(AudioProperties, ReadsAreBounded) {
   const Bytes stream = Frames(kM1L3_128k_44k, 20000);  // 8.3 MB
   AudioProperties a;
+  // The usual file: one small read at the start, a few at the end for trailing tags.
   TestSource headers(stream, stream.size());
   ASSERT_TRUE(ReadAudioProperties(&headers, AudioOptions(), &a));
-  EXPECT_LE(headers.mBytesRead, 200u * 1024);
+  EXPECT_LE(headers.mBytesRead, 17u * 1024);
+  // The worst start: the whole junk bound of false sync words, then a short stream, counted.
+  const Bytes junkFirst = Cat({FalseSyncs(kMaxJunk / 4 - 1), Frames(kM1L3_128k_44k, 300)});
+  TestSource worst(junkFirst, junkFirst.size());
+  ASSERT_TRUE(ReadAudioProperties(&worst, AudioOptions(), &a));
+  EXPECT_EQ(a.frameCount, 300u);
+  EXPECT_LE(worst.mBytesRead, 256u * 1024);
   AudioOptions exact;
   exact.exact = true;
   TestSource all(stream, stream.size());

@@ -57,39 +57,37 @@ void Warn(AudioProperties* out, const char* code, const char* format, ...) {
 // confirms, or that ends the audio, or whose frame holds a VBR header.
 bool FindFirstFrame(ByteSource* source, uint64_t begin, uint64_t end, FirstFrame* first,
                     AudioProperties* out) {
-  const size_t n = static_cast<size_t>(
-      std::min<uint64_t>(end - begin, kMaxJunkBytes + ChunkReader::kLookahead));
-  std::vector<uint8_t> window(n);
-  if (n > 0 && !source->readAt(begin, window.data(), n)) {
-    Warn(out, "audio-read-error", "the audio could not be read at byte %" PRIu64, begin);
-    return false;
-  }
-  const uint64_t toEnd = end - begin;
-  for (size_t p = 0; p + 4 <= n && p <= kMaxJunkBytes; ++p) {
-    if (window[p] != 0xFF) continue;
+  ChunkReader reader(source, end, ChunkReader::kSearchCapacity);
+  const uint64_t last = begin + std::min<uint64_t>(kMaxJunkBytes, end - begin);
+  for (uint64_t pos = begin; pos <= last; ++pos) {
+    size_t available = 0;
+    const uint8_t* p = reader.window(pos, &available);
+    if (p == nullptr || available < 4) break;
+    if (p[0] != 0xFF) continue;
     FrameHeader h;
-    const bool confirmed = ConfirmedFrame(window.data() + p, n - p, toEnd - p, nullptr, &h);
-    if (!confirmed && !ParseFrameHeader(window.data() + p, &h)) continue;
-    const size_t frameBytes = std::min<size_t>(h.frameBytes, n - p);
+    const bool confirmed = ConfirmedFrame(p, available, end - pos, nullptr, &h);
+    if (!confirmed && !ParseFrameHeader(p, &h)) continue;
     VbrHeader vbr;
-    const bool hasVbr = ParseVbrHeader(h, window.data() + p, frameBytes, &vbr);
+    const bool hasVbr = ParseVbrHeader(h, p, std::min<size_t>(h.frameBytes, available), &vbr);
     if (!confirmed && !hasVbr) continue;
-    first->offset = begin + p;
+    first->offset = pos;
     first->header = h;
     first->vbr = vbr;
     first->hasVbr = hasVbr;
-    first->hasNext = h.frameBytes + 4 <= n - p &&
-                     ParseFrameHeader(window.data() + p + h.frameBytes, &first->next) &&
+    first->hasNext = h.frameBytes + 4 <= available && ParseFrameHeader(p + h.frameBytes, &first->next) &&
                      SameStream(h, first->next);
-    if (p > 0)
-      Warn(out, "audio-junk-skipped", "%zu bytes before the first MPEG audio frame skipped", p);
+    if (pos > begin)
+      Warn(out, "audio-junk-skipped", "%" PRIu64 " bytes before the first MPEG audio frame skipped",
+           pos - begin);
     return true;
   }
-  if (n == 0)
+  if (reader.readError())
+    Warn(out, "audio-read-error", "the audio could not be read after byte %" PRIu64, begin);
+  else if (begin == end)
     Warn(out, "audio-no-frame", "no audio after the tags");
   else
-    Warn(out, "audio-no-frame", "no MPEG audio frame in the first %zu bytes of audio",
-         std::min<size_t>(n, kMaxJunkBytes));
+    Warn(out, "audio-no-frame", "no MPEG audio frame in the first %" PRIu64 " bytes of audio",
+         last - begin);
   return false;
 }
 
@@ -192,7 +190,7 @@ void FromCount(const FirstFrame& first, ByteSource* source, uint64_t end, AudioP
   if (count.readError) Warn(out, "audio-read-error", "a read failed after %" PRIu64 " frames", count.frames);
   if (count.lastFrameCut) Warn(out, "audio-truncated", "the last frame is cut short");
   if (count.junkPlaces > 0)
-    Warn(out, "audio-resync", "%" PRIu64 " bytes of junk between frames skipped in %" PRIu64 " places",
+    Warn(out, "audio-resync", "%" PRIu64 " bytes of junk between frames skipped, in %" PRIu64 " runs",
          count.junkBytes, count.junkPlaces);
   if (count.tagsInside > 0)
     Warn(out, "audio-tag-inside", "%" PRIu64 " ID3v2 tags between frames skipped", count.tagsInside);

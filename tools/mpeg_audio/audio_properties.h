@@ -8,7 +8,8 @@
 //   if (mpeg_audio::ReadAudioProperties(&source, options, &audio)) { ... audio.durationMs ... }
 //   for (const auto& w : audio.warnings) { ... w.code, w.message ... }
 //
-// The source is untrusted: reads are bounded (the default mode reads at most about 200 KiB), time
+// The source is untrusted: reads are bounded (the default mode reads 16 KiB and the last bytes when
+// the audio starts at once, never more than about 256 KiB), time
 // is linear in the bytes read, memory is fixed (the exact mode streams through a 64 KiB buffer).
 #pragma once
 

@@ -7,14 +7,15 @@
 
 namespace mpeg_audio {
 
-ChunkReader::ChunkReader(ByteSource* source, uint64_t end) : mSource(source), mEnd(end), mBuffer(kCapacity) {}
+ChunkReader::ChunkReader(ByteSource* source, uint64_t end, size_t capacity)
+    : mSource(source), mEnd(end), mBuffer(capacity < kLookahead ? kLookahead : capacity) {}
 
 const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
   if (mReadError || offset >= mEnd) return nullptr;
   const uint64_t wanted = std::min<uint64_t>(kLookahead, mEnd - offset);
   if (offset < mStart || offset - mStart > mLength || wanted > mStart + mLength - offset) {
     // Refilled from offset: offsets only grow, so each byte is read about once.
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kCapacity, mEnd - offset));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(mBuffer.size(), mEnd - offset));
     if (!mSource->readAt(offset, mBuffer.data(), n)) {
       mReadError = true;
       return nullptr;
@@ -45,7 +46,7 @@ bool ConfirmedFrame(const uint8_t* bytes, size_t available, uint64_t toEnd, cons
 
 FrameCount CountFrames(ByteSource* source, uint64_t offset, uint64_t end, const FrameHeader& first) {
   FrameCount count;
-  ChunkReader reader(source, end);
+  ChunkReader reader(source, end, ChunkReader::kStreamCapacity);
   uint64_t pos = offset;
   bool synced = true;  // the frame at pos follows a frame (or is the given first one)
   while (pos < end) {

@@ -14,10 +14,12 @@ namespace mpeg_audio {
 // offset (fewer only at the end), so a frame header and the header after it are both inside.
 class ChunkReader {
  public:
-  static constexpr size_t kCapacity = 64 * 1024;
   static constexpr size_t kLookahead = 2 * kMaxFrameBytes + 8;
+  static constexpr size_t kStreamCapacity = 64 * 1024;  // for counting the frames
+  static constexpr size_t kSearchCapacity = 16 * 1024;  // for finding the first: one small read
 
-  ChunkReader(ByteSource* source, uint64_t end);
+  // capacity: the bytes read at once, at least kLookahead.
+  ChunkReader(ByteSource* source, uint64_t end, size_t capacity);
   // Returns the bytes at offset and writes how many are there (up to the buffer's end, never past
   // `end`) to *available; null when offset >= end or a read failed (readError() then says so).
   const uint8_t* window(uint64_t offset, size_t* available);
@@ -29,7 +31,7 @@ class ChunkReader {
   uint64_t mStart = 0;
   size_t mLength = 0;
   bool mReadError = false;
-  std::vector<uint8_t> mBuffer;  // kCapacity bytes, on the heap: worker threads' stacks are small
+  std::vector<uint8_t> mBuffer;  // capacity bytes, on the heap: worker threads' stacks are small
 };
 
 // Whether bytes[0, available) start a frame of first's stream that the next header confirms, or
