@@ -3,7 +3,9 @@
 
 Tags and MPEG streams are built here, byte by byte. Environment as for id3scan_test.py.
 """
+import contextlib
 import os
+import sqlite3
 import struct
 import unittest
 
@@ -163,6 +165,51 @@ class AudioTest(TempDirTest):
         objects, _ = run_json([path])
         self.assertIsNone(objects[0]["audio"])
         self.assertNotIn("duration", run([path]).stdout.decode())
+
+
+class IndexColumnsTest(TempDirTest):
+    """--db keeps the audio properties, the warnings, the legacy page and the frames' text."""
+
+    def query(self, db, sql):
+        with contextlib.closing(sqlite3.connect(db)) as connection:
+            return connection.execute(sql).fetchall()
+
+    def test_columns_and_frames_follow_the_files(self):
+        music = self.path("music")
+        os.makedirs(music)
+        song = os.path.join(music, "a.mp3")
+        def write(gain, mtime):
+            with open(song, "wb") as f:
+                f.write(tag23(text("TIT2", "Song"), frame23("TXXX", b"\x00replaygain_track_gain\x00" + gain),
+                              frame23("COMM", b"\x00engshort\x00A comment"),
+                              frame23("POPM", b"me@example.com\x00\xc4")) + mpeg_frames(40))
+            os.utime(song, ns=(mtime, mtime))
+        write(b"-6.50 dB", 1)
+        with open(os.path.join(music, "b.mp3"), "wb") as f:
+            f.write(b"ID3\x02\x00\x40\x00\x00\x00\x10" + b"\0" * 16)
+        os.utime(os.path.join(music, "b.mp3"), ns=(1, 1))
+        db = self.path("music.db")
+        result = run(["--db", db, "-q", music])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = self.query(db, "SELECT path, duration_ms, bitrate_kbps, sample_rate, channels, warnings FROM files"
+                              " ORDER BY path")
+        self.assertEqual([r[1:5] for r in rows], [(1045, 128, 44100, 2), (None, None, None, None)])
+        self.assertIn('"code":"tag-rejected"', rows[1][5])
+        self.assertEqual(self.query(db, "SELECT frame_id, description, language, value FROM frames ORDER BY rowid"),
+                         [("TIT2", None, None, "Song"), ("TXXX", "replaygain_track_gain", None, "-6.50 dB"),
+                          ("COMM", "short", "eng", "A comment"), ("POPM", "me@example.com", None, "196")])
+        # The README's query: files without ReplayGain.
+        self.assertEqual(self.query(db, "SELECT path FROM files WHERE NOT EXISTS (SELECT 1 FROM frames WHERE"
+                                        " frames.file_id = files.id AND frame_id = 'TXXX' AND description LIKE"
+                                        " 'replaygain%')"), [(os.path.join(music, "b.mp3"),)])
+        # A changed file's frames are replaced, a removed file's go with it.
+        write(b"-1.00 dB", 2)
+        os.remove(os.path.join(music, "b.mp3"))
+        result = run(["--db", db, "-q", music])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.query(db, "SELECT value FROM frames WHERE frame_id = 'TXXX'"), [("-1.00 dB",)])
+        self.assertEqual(self.query(db, "SELECT count(*) FROM frames WHERE file_id NOT IN (SELECT id FROM files)"),
+                         [(0,)])
 
 
 class LegacyTest(unittest.TestCase):

@@ -662,7 +662,7 @@ HOUR_AGO = time.time() - 3600
 
 # The index's marks in the SQLite header: the application id ("id3s") and the schema version.
 INDEX_APPLICATION_ID = 0x69643373
-INDEX_SCHEMA_VERSION = 2
+INDEX_SCHEMA_VERSION = 3
 
 
 def backdate(*roots):
