@@ -16,8 +16,8 @@ import tempfile
 import time
 import unittest
 
-from id3scan_test import (EMULATOR, ID3SCAN, INDEX_APPLICATION_ID, INDEX_SCHEMA_VERSION, SUMMARY, TempDirTest,
-                          backdate, make_samples, run)
+from id3scan_test import (EMULATOR, ID3SCAN, INDEX_APPLICATION_ID, INDEX_SCHEMA_VERSION, SCANNER_BYTE_ORDER, SUMMARY,
+                          TempDirTest, backdate, make_samples, run)
 
 V1_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "index_v1_schema.sql")
 V2_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "index_v2_schema.sql")
@@ -28,7 +28,9 @@ SAVED = re.compile(rb"id3scan: .*: ([\d,]+) of ([\d,]+) changes saved: (.*)\n")
 
 def counts_of(stderr):
     found = SUMMARY.search(stderr)
-    return dict(zip(("added", "updated", "unchanged", "removed", "failed"), map(int, found.groups()))) if found else None
+    if found is None:
+        return None
+    return dict(zip(("added", "updated", "unchanged", "removed", "failed"), map(int, found.groups())))
 
 
 def read_bytes(path):
@@ -186,6 +188,10 @@ class DiskFullTest(FaultTestBase):
         self.assertGreater(kept, 0)
         self.assertGreater(attempted, kept)
         self.assertEqual(kept % 500, 0)
+        # The -wal is emptied (or gone) unless it still holds a commit, and then the scan said so.
+        if os.path.exists(db + "-wal") and os.path.getsize(db + "-wal") > 0:
+            self.assertIn(b": cannot empty the -wal file, which keeps what was saved: no space left on the device\n",
+                          stderr)
         counts = counts_of(stderr)
         self.assertEqual(counts["added"], kept)
         self.assert_whole(db, kept)
@@ -196,6 +202,15 @@ class DiskFullTest(FaultTestBase):
         self.assertEqual(counts_of(stderr)["added"], 5000 - kept)
         self.assertEqual(os.path.getsize(db + "-wal"), 0)
         self.assert_whole(db, 5000)
+
+
+    def test_no_room_for_a_new_index_leaves_nothing(self):
+        mounted = self.tmpfs("8k")
+        db = os.path.join(mounted.folder, "index.db")
+        status, stderr = self.scan(db)
+        self.assertEqual((status, stderr),
+                         (1, b"id3scan: " + db.encode() + b": cannot create: no space left on the device\n"))
+        self.assertEqual(os.listdir(mounted.folder), [])  # nor the half-made one under its temporary name
 
 
 class ForeignFileTest(FaultTestBase):
@@ -290,6 +305,25 @@ class MigrationTest(FaultTestBase):
                 self.assertEqual(counts_of(stderr)["unchanged"], len(files))
 
 
+class CountTest(FaultTestBase):
+    """Each row change is counted once, whatever paths name it."""
+
+    def test_a_file_under_two_paths_counts_once(self):
+        db = self.path("index.db")
+        folder = os.path.join(self.music, "0000")
+        inside = len(os.listdir(folder))
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                for suffix in ("", "-wal", "-shm"):
+                    if os.path.exists(db + suffix):
+                        os.remove(db + suffix)
+                status, stderr = self.scan(db, "-j", jobs, folder)  # the folder, then all of music
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual(counts_of(stderr), {"added": 300, "updated": 0, "unchanged": inside, "removed": 0,
+                                                     "failed": 0})
+                self.assertEqual(query(db, "SELECT count(*) FROM files"), [(300,)])
+
+
 class ReaderTest(FaultTestBase):
     """Readers without a busy timeout are never refused while a scan makes, writes or closes the index.
 
@@ -300,6 +334,10 @@ class ReaderTest(FaultTestBase):
     """
 
     def test_readers_are_not_refused(self):
+        if SCANNER_BYTE_ORDER != sys.byteorder:
+            # SQLite's shared WAL index is in the writer's byte order: a reader of the other order
+            # (this host beside a big-endian target under the emulator) cannot share it.
+            self.skipTest("the scanner's byte order is not this host's")
         make_samples("library", os.path.join(self.music, "more"), "2700")
         backdate(self.music)
         db = self.path("index.db")

@@ -35,9 +35,8 @@ class MemoryDb {
   std::vector<std::string> schema() const {
     std::vector<std::string> rows;
     std::string error;
-    sqlite3_stmt* statement =
-        Prepare(mDb, "SELECT type || ' ' || name || ' ' || tbl_name || ': ' || sql FROM sqlite_schema ORDER BY name",
-                &error);
+    sqlite3_stmt* statement = Prepare(
+        mDb, "SELECT type || ' ' || name || ' ' || tbl_name || ': ' || sql FROM sqlite_schema ORDER BY name", &error);
     EXPECT_NE(statement, nullptr) << error;
     while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW)
       rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
@@ -99,7 +98,8 @@ TEST(IndexSchema, EveryStepRunsOnTheOneBefore) {
   MemoryDb db;
   for (const char* step : kMigrations) db.exec(step);
   std::string error;
-  sqlite3_stmt* statement = Prepare(db.get(), "SELECT hidden FROM pragma_table_xinfo('files') WHERE name = :name", &error);
+  sqlite3_stmt* statement =
+      Prepare(db.get(), "SELECT hidden FROM pragma_table_xinfo('files') WHERE name = :name", &error);
   ASSERT_NE(statement, nullptr) << error;
   BindText(statement, ParameterIndex(statement, "name"), kWalkKeyColumn);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);

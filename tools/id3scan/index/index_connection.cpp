@@ -6,7 +6,7 @@ bool OpenConnection(const std::string& path, int flags, unsigned waitSeconds, sq
   const int rc = sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     *error = *db != nullptr ? sqlite3_errmsg(*db) : sqlite3_errstr(rc);
-    sqlite3_close(*db);  // a connection that failed to open holds nothing that could fail to close
+    CloseConnection(db, error);  // keeps the first error; a connection that failed to open holds no statement
     *db = nullptr;
     return false;
   }
@@ -52,8 +52,7 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
 
 void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
   // A zero-length blob would bind as NULL with a null pointer; "" gives a real one.
-  sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
-                    SQLITE_STATIC);
+  sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
 std::string FileUri(const std::string& path, const char* query) {

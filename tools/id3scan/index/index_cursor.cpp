@@ -14,8 +14,7 @@ constexpr int kCursorCacheKiB = 256;
 std::string RangeSql() {
   const std::string key = kWalkKeyColumn;
   return "SELECT " + key + ", " + kFileColumns[kSizeColumn] + ", " + kFileColumns[kMtimeColumn] + ", " +
-         kFileColumns[kScannedColumn] + " FROM files WHERE " + key + " >= :low AND " + key + " < :high ORDER BY " +
-         key;
+         kFileColumns[kScannedColumn] + " FROM files WHERE " + key + " >= :low AND " + key + " < :high ORDER BY " + key;
 }
 
 }  // namespace

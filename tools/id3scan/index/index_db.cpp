@@ -77,8 +77,8 @@ void BindTextOrNull(sqlite3_stmt* s, int index, const std::string& text) {
 
 // The header's marks, set in the transaction that makes or migrates the tables.
 std::string MarkSql() {
-  return "PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
-         std::to_string(kSchemaVersion);
+  return "PRAGMA application_id = " + std::to_string(kApplicationId) +
+         "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
 }
 
 bool IsUtf8(const std::string& text) {
@@ -111,11 +111,10 @@ bool SetWal(sqlite3* db, std::string* error) {
   sqlite3_stmt* mode = Prepare(db, "PRAGMA journal_mode = WAL", error);
   if (mode == nullptr) return false;
   const int rc = sqlite3_step(mode);
-  const bool wal = rc == SQLITE_ROW &&
-                   sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+  const bool wal =
+      rc == SQLITE_ROW && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
   if (!wal) {
-    *error = rc == SQLITE_ROW ? "WAL mode is not available for this file (a network file system?)"
-                              : sqlite3_errmsg(db);
+    *error = rc == SQLITE_ROW ? "WAL mode is not available for this file (a network file system?)" : sqlite3_errmsg(db);
   }
   sqlite3_finalize(mode);
   return wal;
@@ -153,6 +152,7 @@ bool BuildIndex(const std::string& path, std::string* error) {
   sqlite3* db = nullptr;
   if (!OpenConnection(path, SQLITE_OPEN_READWRITE, 0, &db, error)) return false;
   bool ok = Migrate(db, 0, error) && SetWal(db, error);
+  if (!ok) *error = WriteFailureCause(path, sqlite3_system_errno(db), sqlite3_extended_errcode(db), error->c_str());
   // Nobody else knows the name: the close may take the lock it needs to remove the -wal and -shm.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (!CloseConnection(&db, error)) ok = false;
@@ -262,8 +262,8 @@ bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
   int version = 0;
   if (applicationId == kApplicationId) {
     if (userVersion > kSchemaVersion) {
-      *error = "written by a newer id3scan (schema version " + std::to_string(userVersion) +
-               "; this one knows up to " + std::to_string(kSchemaVersion) + "); left as it is";
+      *error = "written by a newer id3scan (schema version " + std::to_string(userVersion) + "; this one knows up to " +
+               std::to_string(kSchemaVersion) + "); left as it is";
       return false;
     }
     if (userVersion < 2) {
@@ -287,8 +287,9 @@ bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
   // transaction before WAL mode, so that a reader sees none or all of them.
   mWritable = true;
   if (version < kSchemaVersion && !Migrate(mDb, version, error)) {
-    *error = (version == 0 ? "cannot create: " : "cannot migrate from schema version " + std::to_string(version) + ": ") +
-             *error;
+    *error =
+        (version == 0 ? "cannot create: " : "cannot migrate from schema version " + std::to_string(version) + ": ") +
+        *error;
     return false;
   }
   if (version > 0 && version < kSchemaVersion) mMigratedFrom = version;

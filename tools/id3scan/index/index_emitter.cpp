@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint64_t kBatchRows = 20000;                 // rows per transaction, at most
+constexpr uint64_t kBatchRows = 20000;                // rows per transaction, at most
 constexpr auto kBatchTime = std::chrono::seconds(1);  // and at most this long between commits
 
 }  // namespace
@@ -32,10 +32,10 @@ void IndexEmitter::emit(IndexSlot* slot) {
 void IndexEmitter::tick() {
   if (mFailed) return;
   mProgress.update(mDone);
-  const bool due = mHooks.batch > 0 ? mDb->pending() >= mHooks.batch
-                                    : mDb->pending() >= kBatchRows ||
-                                          (mDb->pending() > 0 &&
-                                           std::chrono::steady_clock::now() - mLastCommit >= kBatchTime);
+  const bool due = mHooks.batch > 0
+                       ? mDb->pending() >= mHooks.batch
+                       : mDb->pending() >= kBatchRows ||
+                             (mDb->pending() > 0 && std::chrono::steady_clock::now() - mLastCommit >= kBatchTime);
   if (due) commit();
 }
 
@@ -50,12 +50,15 @@ void IndexEmitter::emit(IndexEntry* entry) {
   switch (entry->outcome) {
     case Outcome::kAdded:
     case Outcome::kUpdated: {
-      // A file under two of the paths given is read by each; its row is written and counted once.
+      // A file under two of the paths given is looked at by each; its row is written and counted
+      // once, and the second look counts as unchanged (as it does when the first was committed).
       bool changed = false;
       if (!mDb->put(entry->path, entry->record, mRun->scanNs, &changed)) return fail(true);
       if (changed) {
         ++(entry->outcome == Outcome::kAdded ? mPending.added : mPending.updated);
         ++mAttempted;
+      } else {
+        ++mCounts.unchanged;
       }
       written();
       break;

@@ -70,11 +70,11 @@ struct IndexRun {
   IndexRun(const Options& options, const IndexDb& db, int64_t scanNs) : options(options), db(db), scanNs(scanNs) {}
   const Options& options;
   const IndexDb& db;
-  int64_t scanNs;                   // when the scan started: every row it writes says so
-  bool firstScan = false;           // the index had no row: there is nothing to merge with
-  std::atomic<bool> stop{false};    // a database error: the walk stops handing out files
+  int64_t scanNs;                 // when the scan started: every row it writes says so
+  bool firstScan = false;         // the index had no row: there is nothing to merge with
+  std::atomic<bool> stop{false};  // a database error: the walk stops handing out files
   std::mutex errorMutex;
-  std::string cursorError;          // the first error reading the stored rows, if any
+  std::string cursorError;  // the first error reading the stored rows, if any
 
   void cursorFailed(const std::string& error) {
     std::lock_guard<std::mutex> lock(errorMutex);

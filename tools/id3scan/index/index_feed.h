@@ -33,8 +33,8 @@ class SegmentFeed : public WalkSink {
   std::string mRoot;
   std::string mLow;
   std::string mHigh;
-  std::string mEnd;        // the high end of the last slot published, the low end of the next
-  bool mNextLow = false;   // the next slot of this path starts at mEnd
+  std::string mEnd;       // the high end of the last slot published, the low end of the next
+  bool mNextLow = false;  // the next slot of this path starts at mEnd
   bool mStarted = false;
   bool mSkip = false;
 };

@@ -39,7 +39,9 @@ bool ReadSchema(sqlite3* db, SchemaRows* rows, std::string* error) {
   if (statement == nullptr) return false;
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))); };
+    auto text = [&](int column) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+    };
     rows->emplace_back(text(0), text(1), text(2));
   }
   sqlite3_finalize(statement);
@@ -145,7 +147,8 @@ int IsVersion1Index(sqlite3* db, std::string* error) {
     for (const auto& row : found) present = present || row == object;
     if (!present) return 0;
   }
-  sqlite3_stmt* statement = Prepare(db, "SELECT count(*), typeof(min(version)), min(version) FROM schema_version", error);
+  sqlite3_stmt* statement =
+      Prepare(db, "SELECT count(*), typeof(min(version)), min(version) FROM schema_version", error);
   if (statement == nullptr) return -1;
   int result = -1;
   if (sqlite3_step(statement) == SQLITE_ROW) {
@@ -172,8 +175,8 @@ bool CheckWritable(const std::string& path, std::string* error) {
     if (!Exists(beside)) {
       makesFiles = true;
     } else if (faccessat(AT_FDCWD, beside.c_str(), W_OK, AT_EACCESS) != 0) {
-      *error = "cannot write its " + std::string(suffix + 1) + " file: " + ReadOnlyCause(errno, false) +
-               "; left as it is";
+      *error =
+          "cannot write its " + std::string(suffix + 1) + " file: " + ReadOnlyCause(errno, false) + "; left as it is";
       return false;
     }
   }

@@ -89,8 +89,8 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
   const bool closed = db.close(written && run.cursorError.empty(), &closeError);
   if (!run.cursorError.empty()) SayAboutDb(options.dbPath, "cannot read: " + run.cursorError);
   if (!written) {
-    SayAboutDb(options.dbPath, Grouped(emitter.saved()) + " of " + Grouped(emitter.attempted()) +
-                                   " changes saved: " + emitter.error());
+    SayAboutDb(options.dbPath,
+               Grouped(emitter.saved()) + " of " + Grouped(emitter.attempted()) + " changes saved: " + emitter.error());
   }
   if (!closeError.empty()) SayAboutDb(options.dbPath, closeError);
   const IndexCounts& c = emitter.counts();
