@@ -164,6 +164,24 @@ TEST(FrameContent, FieldsThatLie) {
   EXPECT_EQ(Codes(view), "frame-malformed");
 }
 
+TEST(FrameContent, SubFramesShareTheTagsDecompressionBound) {
+  // Forty chapters, each with a compressed sub-frame of 1 MiB: read one by one, they would keep
+  // 40 MiB inflated; through the tag's own bound (16 MiB) the later ones are unreadable.
+  const Bytes payload = Concat({FromString("owner"), {0}, Bytes(size_t{1} << 20, 0)});
+  const Bytes compressed = Concat({BigEndian32(static_cast<uint32_t>(payload.size())), Compress(payload)});
+  const Bytes sub = Concat({FromString("PRIV"), BigEndian32(static_cast<uint32_t>(compressed.size())), {0x00, 0x80}, compressed});
+  TagBuilder builder(Version::V23);
+  for (int i = 0; i < 40; ++i) builder.frame("CHAP", Chapter("c" + std::to_string(i), 0, 1, sub));
+  const auto view = View(builder.build());
+  ASSERT_EQ(view.frames.size(), 40u);
+  size_t read = 0;
+  for (const auto& chapter : view.frames) read += chapter.subFrames.size();
+  EXPECT_GE(read, 10u);
+  EXPECT_LE(read, 16u);
+  EXPECT_EQ(Describe(view.frames[0]), "CHAP element_id=c0 start_ms=0 end_ms=1 {PRIV owner=owner data_size=1048576}");
+  EXPECT_NE(Describe(view.frames[39]).find("!sub-frames"), std::string::npos);
+}
+
 TEST(FrameContent, ChaptersInsideChaptersAreNotFollowed) {
   const Bytes inner = SubFrame("CHAP", Chapter("inner", 0, 1, SubFrame("TIT2", Concat({Z(), S("deep")}))));
   const auto view = View(TagBuilder(Version::V23).frame("CHAP", Chapter("outer", 0, 9, inner)).build());

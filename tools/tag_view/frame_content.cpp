@@ -94,7 +94,7 @@ class FieldWriter {
 
 // The reading context of one frame.
 struct Frame {
-  const ID3& tag;
+  ID3& tag;
   FieldCursor content;
   FieldWriter out;
   bool v22;
@@ -355,7 +355,7 @@ bool Is(const std::string& id, const char* v22, const char* v23) { return id == 
 
 }  // namespace
 
-void DecodeFrameContent(const ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out) {
+void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
   Frame f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth, out};
@@ -391,7 +391,7 @@ void DecodeFrameContent(const ID3& tag, const uint8_t* data, size_t size, int de
   }
 }
 
-void DecodeFrames(const ID3& tag, int depth, std::vector<FrameView>* out) {
+void DecodeFrames(ID3& tag, int depth, std::vector<FrameView>* out) {
   for (ID3::Iterator it(tag, nullptr); !it.done(); it.next()) {
     android::String8 id;
     it.getID(&id);

@@ -17,11 +17,11 @@ namespace tagview {
 constexpr int kMaxFrameDepth = 1;
 
 // Fills out->fields (and out->subFrames, out->fault) from the content of a frame of `out->id` in
-// the tag `tag` read, data[0, size), as the reader decoded it. Texts in ISO-8859-1 stay raw and
+// the tag `tag` read (whose decompression bounds its sub-frames share), data[0, size), as the reader decoded it. Texts in ISO-8859-1 stay raw and
 // are marked so. `depth` is 0 for the tag's own frames.
-void DecodeFrameContent(const android::ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out);
+void DecodeFrameContent(android::ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out);
 
 // Every frame `tag` holds, in tag order, decoded.
-void DecodeFrames(const android::ID3& tag, int depth, std::vector<FrameView>* out);
+void DecodeFrames(android::ID3& tag, int depth, std::vector<FrameView>* out);
 
 }  // namespace tagview

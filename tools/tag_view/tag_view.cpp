@@ -148,7 +148,7 @@ const char* VersionName(int version) {
   }
 }
 
-TagView ViewTag(const ID3& id3) {
+TagView ViewTag(ID3& id3) {
   TagView view;
   view.version = id3.version();
   const ID3::Diagnostics& d = id3.diagnostics();

@@ -73,10 +73,11 @@ struct TagView {
 };
 
 // Builds the view of what `id3` read. For the ID3v1 section and the v1-ignored warning, construct
-// the reader with android::ID3::kReadV1Beside. Every text of the result is valid UTF-8: the
+// the reader with android::ID3::kReadV1Beside. Not const: chapters' sub-frames are read through
+// the reader, within its decompression bounds. Every text of the result is valid UTF-8: the
 // tag's ISO-8859-1 text (frames and common fields together) is converted with one code page,
 // detected from all of it; the ID3v1 tag's with its own.
-TagView ViewTag(const android::ID3& id3);
+TagView ViewTag(android::ID3& id3);
 
 // Fills the common fields the ID3v2 tag lacks from its ID3v1 section, marked fromV1, keeping the
 // library's order. Does nothing for a tag without both. Returns how many fields it filled.

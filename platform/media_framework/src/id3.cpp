@@ -145,9 +145,17 @@ ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset, uint32_t e
   }
 }
 
+namespace {
+
+// Out of line, so that the destructor, which a reader without one runs alone, stays small enough
+// to inline where readers are deleted.
+__attribute__((noinline)) void DeleteBeside(ID3* beside) { delete beside; }
+
+}  // namespace
+
 ID3::~ID3() {
   delete mTag;
-  delete mV1Beside;
+  if (mV1Beside) DeleteBeside(mV1Beside);
 }
 
 bool ID3::isValid() const { return mTag != nullptr; }
@@ -166,7 +174,7 @@ const char* ID3::SkipReasonMessage(SkipReason reason) {
 
 const ID3* ID3::id3v1Beside() const { return mV1Beside; }
 
-ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) const {
+ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) {
   if (!mTag || mTag->version < ID3_V2_2) return nullptr;
   std::unique_ptr<ID3> embedded(new ID3);
   std::unique_ptr<Tag> tag(new Tag);
@@ -180,7 +188,7 @@ ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) const {
     tag->bytes.reset(new uint8_t[tag->size]);
     std::memcpy(tag->bytes.get(), data, tag->size);
   }
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, &embedded->mDiagnostics);
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &mTag->inflater, &tag->frames, &embedded->mDiagnostics);
   embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
   embedded->mTag = tag.release();
   return embedded.release();
@@ -198,14 +206,18 @@ const void* ID3::getAlbumArt(unsigned int* length, String8* mime) const {
 }
 
 ID3::Iterator::Iterator(const ID3& parent, const char* id)
-    : mParent(parent), mFrame(nullptr), mId(0), mYearOnly(false) {
+    : mParent(parent), mFrame(nullptr), mYearOnly(false), mEveryFrame(false) {
   const Tag* tag = parent.mTag;
   uint32_t packed = 0;
-  if (tag && !id) {
-    if (!tag->frames.empty()) mFrame = tag->frames.begin();
+  if (!tag) return;
+  if (!id3::PackFrameId(id, &packed)) {
+    // A null id walks every frame; looked at only here, off the path of lookups by id.
+    if (!id && !tag->frames.empty()) {
+      mFrame = tag->frames.begin();
+      mEveryFrame = true;
+    }
     return;
   }
-  if (!tag || !id3::PackFrameId(id, &packed)) return;
   // Three-character ids exist only in ID3v2.2 tags, four-character ones only in the others: a
   // lookup of the other length cannot match, so it need not search.
   if ((packed < (1u << 24)) != (tag->version == ID3_V2_2)) return;
@@ -217,7 +229,6 @@ ID3::Iterator::Iterator(const ID3& parent, const char* id)
     mYearOnly = frame != nullptr;
   }
   mFrame = frame;
-  mId = frame ? frame->id : 0;
 }
 
 ID3::Iterator::~Iterator() = default;
@@ -228,7 +239,7 @@ void ID3::Iterator::next() {
   if (!mFrame) return;
   const id3::Frame* end = mParent.mTag->frames.end();
   const id3::Frame* frame = mFrame + 1;
-  while (frame != end && mId != 0 && frame->id != mId) ++frame;
+  while (frame != end && !mEveryFrame && frame->id != mFrame->id) ++frame;
   mFrame = frame != end ? frame : nullptr;
 }
 

@@ -90,8 +90,10 @@ class ID3 {
   // Reads frames embedded in a frame's content (CHAP and CTOC carry sub-frames after their own
   // fields), laid out as this tag's frames, into a reader of their own: its Iterator walks them as
   // a tag's frames and its diagnostics() counts what it stepped over. Null when this reader holds no
-  // ID3v2 tag. The caller owns the result (delete it); it keeps its own copy of the bytes.
-  ID3* readEmbeddedFrames(const uint8_t* data, size_t size) const;
+  // ID3v2 tag. The caller owns the result (delete it) and must delete it before this reader: it
+  // copies `data`, but its decompressed frames are kept here, within this tag's decompression
+  // bounds, so that embedded frames cannot multiply them. Not const for that reason.
+  ID3* readEmbeddedFrames(const uint8_t* data, size_t size);
 
   // The ID3v1 tag found beside the ID3v2 tag (read with kReadV1Beside), as a reader of its own, or
   // null. It belongs to this reader and lives as long as it.
@@ -137,8 +139,8 @@ class ID3 {
 
     const ID3& mParent;
     const id3::Frame* mFrame;  // the frame stood on, or null when done
-    uint32_t mId;        // the packed id walked by next(); 0 for every frame
     bool mYearOnly;      // "TDRC" standing in for "TYER": only its year is the text
+    bool mEveryFrame;    // made with a null id: next() walks every frame, not those of one id
   };
 
  private:

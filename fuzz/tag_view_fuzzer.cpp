@@ -1,0 +1,86 @@
+// The tag view over arbitrary bytes: the reader with the ID3v1 tag read beside, the walk over
+// every frame, each frame's content decoded (sub-frames of chapters through the reader), the
+// merge with ID3v1 and the JSON; every byte handed out is read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "media_framework/data_source.h"
+#include "media_framework/id3.h"
+#include "read_all.h"
+#include "tag_view.h"
+#include "tag_view_json.h"
+
+namespace {
+
+using fuzzing::ReadAll;
+
+class BytesSource : public android::DataSource {
+ public:
+  BytesSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+  android::status_t initCheck() const override { return android::OK; }
+  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= mSize) return 0;
+    const size_t n = size < mSize - static_cast<size_t>(offset) ? size : mSize - static_cast<size_t>(offset);
+    std::memcpy(data, mData + offset, n);
+    return static_cast<int32_t>(n);
+  }
+  android::status_t getSize(android::off64_t* size) override {
+    *size = static_cast<android::off64_t>(mSize);
+    return android::OK;
+  }
+
+ private:
+  const uint8_t* mData;
+  size_t mSize;
+};
+
+void CheckFrames(const std::vector<tagview::FrameView>& frames, int depth) {
+  if (depth > 2) abort();  // sub-frames go one level deep
+  for (const tagview::FrameView& frame : frames) {
+    ReadAll(frame.id.data(), frame.id.size());
+    for (const tagview::Field& field : frame.fields) {
+      for (const std::string& text : field.texts) ReadAll(text.data(), text.size());
+    }
+    CheckFrames(frame.subFrames, depth + 1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // An exact-size heap copy that dies before the queries: a read of the caller's bytes after
+  // construction, or past their end, is caught.
+  auto* copy = new uint8_t[size ? size : 1];
+  if (size) std::memcpy(copy, data, size);
+  android::ID3* id3;
+  {
+    android::sp<android::DataSource> source(new BytesSource(copy, size));
+    id3 = new android::ID3(source, false, 0, android::ID3::kReadV1Beside);
+  }
+  delete[] copy;
+
+  for (android::ID3::Iterator it(*id3, nullptr); !it.done(); it.next()) {
+    android::String8 id;
+    it.getID(&id);
+    if (id.length() != 3 && id.length() != 4) abort();
+    size_t length = 0;
+    const uint8_t* bytes = it.getData(&length);
+    if (!bytes || length == 0) abort();  // only readable frames with content are walked
+    ReadAll(bytes, length);
+  }
+  const android::ID3::Diagnostics& d = id3->diagnostics();
+  if (d.rejectCode && (id3->version() >= android::ID3::ID3_V2_2)) abort();
+  if (d.truncated && d.readSize >= d.declaredSize) abort();
+
+  tagview::TagView view = tagview::ViewTag(*id3);
+  CheckFrames(view.frames, 0);
+  tagview::MergeV1(&view);
+  std::string json;
+  tagview::AppendJson(view, &json);
+  ReadAll(json.data(), json.size());
+  delete id3;
+  return 0;
+}
