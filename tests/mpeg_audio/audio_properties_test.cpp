@@ -53,6 +53,12 @@ Bytes FalseSyncs(size_t words) {
   return out;
 }
 
+// "LYRICSBEGIN", one field, its size in six digits and "LYRICS200".
+Bytes Lyrics3() {
+  const std::string body = "LYRICSBEGIN" "EAL00004Test";
+  return id3test::FromString(body + "000023" + "LYRICS200");
+}
+
 constexpr size_t kMaxJunk = mpeg_audio::kMaxJunkBytes;
 
 Bytes Id3v2() { return id3test::TagBuilder(id3test::Version::V23).text("TIT2", "Title").build(); }
@@ -130,12 +136,20 @@ std::vector<Case> Cases() {
        Cat({Id3v2(), Id3v2(), Frames(kM1L3_128k_44k, 100), ApeFooterOnly(),
             id3test::MakeV1("t", "a", "b", "2000", "c", 1, 0)}),
        true, true, 2612, 128, 100, false, false, kCount, {}},
+      {"Lyrics3v2, a footed ID3v2.4 tag and ID3v1 after the audio",
+       Cat({Frames(kM1L3_128k_44k, 100), Lyrics3(),
+            id3test::TagBuilder(id3test::Version::V24).text("TIT2", "End").footer().build(),
+            id3test::MakeV1("t", "a", "b", "2000", "c", 1, 0)}),
+       true, true, 2612, 128, 100, false, false, kCount, {}},
       {"Xing claiming 2^32-1 frames: from the size",
        Cat({XingFrame(kM1L3_128k_44k, "Xing", 0xFFFFFFFF, std::nullopt), Frames(kM1L3_128k_44k, 400)}),
        false, true, 10425, 128, 399, true, true, kSize, {"vbr-header-implausible"}},
       {"a file cut short of its Xing header's bytes",
        Cat({XingFrame(kM1L3_128k_44k, "Xing", 1000, 1001 * 417), Frames(kM1L3_128k_44k, 400)}),
        false, true, 10449, 128, 400, true, true, kSize, {"audio-truncated"}},
+      {"a Xing byte count no stream could have: the frame count stands",
+       Cat({XingFrame(kM1L3_128k_44k, "Xing", 300, 0xFFFFFFFF), kVbrFrames}), false, true, 7837,
+       224, 300, true, false, kXing, {}},
       {"junk between frames, exact",
        Cat({Frames(kM1L3_128k_44k, 50), Junk(300), FalseSyncs(10), Frames(kM1L3_128k_44k, 50)}),
        true, true, 2612, 128, 100, false, false, kCount, {"audio-resync"}},

@@ -165,7 +165,8 @@ void FromHeaders(const FirstFrame& first, uint64_t audioBytes, AudioProperties* 
   const bool cut = v.hasBytes && v.bytes > audioBytes &&
                    static_cast<double>(v.bytes - audioBytes) > kTruncatedShare * v.bytes;
   if (cut && FromCutVbrHeader(first, afterHeader, out)) return;
-  if (!cut && FramesFit(v.frames, afterHeader, h)) {
+  // A byte count no stream could have does not discredit a frame count that fits.
+  if (FramesFit(v.frames, afterHeader, h)) {
     FromVbrHeader(first, afterHeader, out);
     return;
   }
