@@ -15,40 +15,36 @@
 
 namespace {
 
-// The file for the platform reader: the bytes the scan read already from memory, the rest (the
-// end of a tag over the scan's cap, the ID3v1 tag) by pread.
-class PrefixSource : public android::DataSource {
+// The file for the platform reader, through the reader's cache.
+class CachedDataSource : public android::DataSource {
  public:
-  PrefixSource(int fd, off_t size, const unsigned char* prefix, size_t prefixSize)
-      : mFd(fd), mSize(size), mPrefix(prefix), mPrefixSize(prefixSize) {}
+  explicit CachedDataSource(CachedFile* file) : mFile(file) {}
   android::status_t initCheck() const override { return android::OK; }
   int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
-    if (offset < 0 || offset >= mSize) return 0;
-    const uint64_t at = static_cast<uint64_t>(offset);
-    if (at + size <= mPrefixSize) {
-      std::memcpy(data, mPrefix + at, size);
-      return static_cast<int32_t>(size);
-    }
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t got = pread(mFd, static_cast<char*>(data) + done, size - done, offset + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
-    }
-    return static_cast<int32_t>(done);
+    if (offset < 0) return 0;
+    const ssize_t got = mFile->read(static_cast<uint64_t>(offset), data, size);
+    return static_cast<int32_t>(got);
   }
   android::status_t getSize(android::off64_t* size) override {
-    *size = mSize;
+    *size = static_cast<android::off64_t>(mFile->size());
     return android::OK;
   }
 
  private:
-  int mFd;
-  off_t mSize;
-  const unsigned char* mPrefix;
-  size_t mPrefixSize;
+  CachedFile* mFile;
+};
+
+// The same for the audio properties reader: a read succeeds whole or fails.
+class CachedByteSource final : public mpeg_audio::ByteSource {
+ public:
+  explicit CachedByteSource(CachedFile* file) : mFile(file) {}
+  bool readAt(uint64_t offset, void* out, size_t n) override {
+    return mFile->read(offset, out, n) == static_cast<ssize_t>(n);
+  }
+  uint64_t getSize() const override { return mFile->size(); }
+
+ private:
+  CachedFile* mFile;
 };
 
 const char* LayerName(int layer) {
@@ -105,17 +101,21 @@ int FileReader::read(const char* path, FileOrigin origin, FileReport* report) {
   return error;
 }
 
-void FileReader::visit(int fd, const unsigned char* prefix, size_t prefixSize) {
-  if (mChoices.view || mChoices.frames || mChoices.mergeV1) readView(fd, prefix, prefixSize);
-  if (mChoices.audio) readAudio(fd);
+void FileReader::visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) {
+  struct stat st;
+  if (size < 0) {
+    if (fstat(fd, &st) != 0) return;
+    size = st.st_size;
+  }
+  mFile.reset(fd, static_cast<uint64_t>(size), prefix, prefixSize);
+  if (mChoices.view || mChoices.frames || mChoices.mergeV1) readView();
+  if (mChoices.audio) readAudio();
 }
 
-void FileReader::readView(int fd, const unsigned char* prefix, size_t prefixSize) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return;
+void FileReader::readView() {
   FileReport& report = *mReport;
   {
-    android::sp<android::DataSource> source(new PrefixSource(fd, st.st_size, prefix, prefixSize));
+    android::sp<android::DataSource> source(new CachedDataSource(&mFile));
     android::ID3 id3(source, false, 0, android::ID3::kReadV1Beside);
     report.view = tagview::ViewTag(id3);
   }
@@ -165,9 +165,8 @@ void FileReader::mergeV1() {
   if (!mChoices.frames) report.view.frames.clear();
 }
 
-void FileReader::readAudio(int fd) {
-  mpeg_audio::FdSource source(fd);
-  if (!source.isValid()) return;
+void FileReader::readAudio() {
+  CachedByteSource source(&mFile);
   mpeg_audio::AudioOptions options;
   options.exact = mChoices.exactDuration;
   mpeg_audio::AudioProperties audio;

@@ -3,6 +3,7 @@
 // over the same bytes and the audio properties after the tag.
 #pragma once
 
+#include "read/cached_file.h"
 #include "read/file_report.h"
 #include "read/file_scanner.h"
 
@@ -28,12 +29,15 @@ class FileReader final : private OpenFileVisitor {
   int read(const char* path, FileOrigin origin, FileReport* report);
 
  private:
-  void visit(int fd, const unsigned char* prefix, size_t prefixSize) override;
-  void readView(int fd, const unsigned char* prefix, size_t prefixSize);
-  void readAudio(int fd);
+  void visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) override;
+  // With the audio: its first frames too (the audio reader looks for the first in 16 KiB).
+  size_t readAhead() const override { return mChoices.audio ? 16 * 1024 : kReadAhead; }
+  void readView();
+  void readAudio();
   void mergeV1();
 
   ReadChoices mChoices;
   FileScanner mScanner;
+  CachedFile mFile;
   FileReport* mReport = nullptr;
 };
