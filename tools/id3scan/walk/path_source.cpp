@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>  // free
-#include <cstring>  // memchr, strerror
+#include <cstring>  // strerror
 
 PathSource::~PathSource() {
   if (mOwnsList) std::fclose(mList);
-  std::free(mLine);
 }
 
 int PathSource::open() {
@@ -30,24 +28,29 @@ bool PathSource::next(std::string* path) {
     *path = mPaths[mNextArgument++];
     return true;
   }
-  if (mList == nullptr) return false;
+  if (mList == nullptr || mReadError != 0) return false;
   const int end = mNulSeparated ? '\0' : '\n';
+  // Read a byte at a time rather than by getdelim: a NUL in a list read by lines is refused as soon
+  // as it comes, before a find -print0 list is taken into memory whole as one "line".
+  path->clear();
   for (;;) {
-    errno = 0;
-    const ssize_t length = getdelim(&mLine, &mLineCapacity, end, mList);
-    if (length < 0) {
-      if (std::ferror(mList)) mReadError = errno != 0 ? errno : EIO;
-      return false;
+    const int c = getc_unlocked(mList);
+    if (c == EOF) {
+      if (std::ferror(mList)) {
+        mReadError = errno != 0 ? errno : EIO;
+        return false;
+      }
+      return !path->empty();  // the last entry may lack its end
     }
-    size_t size = static_cast<size_t>(length);
-    if (size > 0 && mLine[size - 1] == static_cast<char>(end)) --size;
-    if (size == 0) continue;
-    if (!mNulSeparated && std::memchr(mLine, '\0', size) != nullptr) {
+    if (c == end) {
+      if (path->empty()) continue;  // empty entries are skipped
+      return true;
+    }
+    if (c == '\0') {
       mReadError = kListHoldsNul;
       return false;
     }
-    path->assign(mLine, size);
-    return true;
+    path->push_back(static_cast<char>(c));
   }
 }
 

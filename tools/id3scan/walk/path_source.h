@@ -42,8 +42,6 @@ class PathSource {
   size_t mNextArgument = 0;
   FILE* mList = nullptr;
   bool mOwnsList = false;
-  char* mLine = nullptr;
-  size_t mLineCapacity = 0;
   int mReadError = 0;
   bool mMayWait = false;
 };

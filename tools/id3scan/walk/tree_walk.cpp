@@ -76,7 +76,7 @@ void FolderListing::run() {
         continue;
       }
     } else {
-      continue;  // pipes, sockets and devices are never opened
+      continue;  // pipes, sockets and devices are never handed on
     }
     mEntries.push_back(Entry{mNames.size(), kind, link, 0});
     mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
