@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -88,7 +89,12 @@ class FaultTestBase(TempDirTest):
 
     def scan(self, db, *args, user=None, env=None):
         """Runs id3scan --db db; returns (status, stderr). user: a uid to run it as (from root)."""
-        preexec = (lambda: os.setuid(user)) if user is not None else None
+        def become_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+
+        preexec = become_user if user is not None else None
         environment = dict(os.environ, **(env or {}))
         # Test controls are in the test build only.
         hooks = environment.pop("ID3SCAN_DEBUG", None)
@@ -249,6 +255,24 @@ class ForeignFileTest(FaultTestBase):
                 self.assertEqual(query(db, "PRAGMA journal_mode"), mode)
 
 
+    def test_an_empty_file_becomes_an_index_with_its_permissions(self):
+        def no_table(path):  # an SQLite database without a table: its header, one page
+            with contextlib.closing(sqlite3.connect(path)) as connection:
+                connection.execute("VACUUM")
+
+        for name, make in (("zero bytes", lambda path: open(path, "wb").close()), ("no table", no_table)):
+            with self.subTest(name):
+                db = self.path(name + ".db")
+                make(db)
+                os.chmod(db, 0o640)
+                status, stderr = self.scan(db)
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(db).st_mode), 0o640)
+                self.assertEqual(query(db, "PRAGMA application_id"), [(INDEX_APPLICATION_ID,)])
+                self.assert_whole(db, 300)
+                self.assertFalse([n for n in os.listdir(self.tmp) if ".new-" in n])
+
+
 class MigrationTest(FaultTestBase):
     """An index of an earlier schema is migrated once, its rows kept and read again to fill the new
     columns; the next scan finds everything unchanged."""
@@ -341,8 +365,15 @@ class ReaderTest(FaultTestBase):
         make_samples("library", os.path.join(self.music, "more"), "2700")
         backdate(self.music)
         db = self.path("index.db")
-        for scan in ("first", "rescan"):
+        # An empty file first, as sqlite3 leaves by opening the name before any scan, then none.
+        for scan, allowed in (("empty file", "no such table: files"), ("first", None), ("rescan", None)):
             with self.subTest(scan):
+                if scan != "rescan":
+                    for suffix in ("", "-wal", "-shm"):
+                        if os.path.exists(db + suffix):
+                            os.remove(db + suffix)
+                if scan == "empty file":
+                    open(db, "wb").close()
                 outcomes = {}
                 proc = subprocess.Popen(EMULATOR + [ID3SCAN, "--db", db, "-q", "-j", "4", "--rescan", self.music],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -362,7 +393,7 @@ class ReaderTest(FaultTestBase):
                 _, stderr = proc.communicate(timeout=60)
                 self.assertEqual(proc.returncode, 0, stderr)
                 self.assertGreater(outcomes.get("read", 0), 0, outcomes)
-                self.assertEqual(set(outcomes) - {"read", "no file"}, set(), outcomes)
+                self.assertEqual(set(outcomes) - {"read", "no file", allowed}, set(), outcomes)
 
     @staticmethod
     def connect(db, timeout):

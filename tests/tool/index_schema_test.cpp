@@ -101,7 +101,8 @@ TEST(IndexSchema, EveryStepRunsOnTheOneBefore) {
   sqlite3_stmt* statement =
       Prepare(db.get(), "SELECT hidden FROM pragma_table_xinfo('files') WHERE name = :name", &error);
   ASSERT_NE(statement, nullptr) << error;
-  BindText(statement, ParameterIndex(statement, "name"), kWalkKeyColumn);
+  const std::string name = kWalkKeyColumn;  // bound without a copy: to outlive the step
+  BindText(statement, ParameterIndex(statement, "name"), name);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(statement, 0), 2);  // a virtual generated column
   sqlite3_finalize(statement);

@@ -173,51 +173,70 @@ bool IndexDb::open(const std::string& path, unsigned waitSeconds, std::string* e
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   mPath = path;
   mWaitSeconds = waitSeconds;
-  // The lock's own descriptor. O_NONBLOCK: a FIFO given as the database must not hang the open.
-  mLockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (mLockFd < 0 && errno == ENOENT) {
-    const int made = create(error);
-    if (made < 0) return false;
-    if (made > 0) return openIndex(IndexFileKind::kIndex, error);
-    // Another scan put its new index there first: it is opened as any other.
-    mLockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  }
-  if (mLockFd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(mLockFd, &st) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "not a regular file";
-    return false;
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-  while (flock(mLockFd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
+  struct stat st;
+  bool created = false;
+  for (;;) {
+    // The lock's own descriptor. O_NONBLOCK: a FIFO given as the database must not hang the open.
+    mLockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Made once at most: a name that is taken but cannot be opened (a dangling link) is an error.
+    if (mLockFd < 0 && errno == ENOENT && !created) {
+      created = true;
+      const int made = create(false, NewFileMode(), error);
+      if (made < 0) return false;
+      if (made > 0) return openIndex(IndexFileKind::kIndex, error);
+      continue;  // another scan put its new index there first: it is opened as any other
+    }
+    if (mLockFd < 0) {
       *error = std::strerror(errno);
       return false;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      *error = "in use by another scan; gave up after waiting " + std::to_string(waitSeconds) + " s (--wait)";
+    if (fstat(mLockFd, &st) != 0) {
+      *error = std::strerror(errno);
       return false;
     }
-    std::this_thread::sleep_for(kLockPoll);
+    if (!S_ISREG(st.st_mode)) {
+      *error = "not a regular file";
+      return false;
+    }
+    while (flock(mLockFd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        *error = std::strerror(errno);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        *error = "in use by another scan; gave up after waiting " + std::to_string(waitSeconds) + " s (--wait)";
+        return false;
+      }
+      std::this_thread::sleep_for(kLockPoll);
+    }
+    // The scan that held the lock may have put a new index under the name (an empty file is
+    // replaced): the lock that counts is then the new file's.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) break;
+    ::close(mLockFd);
+    mLockFd = -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      *error = "replaced again and again while waiting for it; gave up after " + std::to_string(waitSeconds) + " s";
+      return false;
+    }
   }
   // Nothing is written, and no -wal or -shm made, before the file is known to be ours and writable.
   const IndexFileKind kind = IdentifyIndexFile(mLockFd, path, error);
   if (kind == IndexFileKind::kRefused || !CheckWritable(path, error)) return false;
-  return openIndex(kind, error);
+  if (kind != IndexFileKind::kEmpty) return openIndex(kind, error);
+  // An empty file (one that a reader's sqlite3 made by opening the name first, say) is replaced by
+  // an index made whole, as a missing one is, so that readers never see it half made.
+  if (create(true, st.st_mode & 07777, error) <= 0) return false;
+  return openIndex(IndexFileKind::kIndex, error);
 }
 
-// Makes the index under a temporary name beside path and moves it into place, never over a file
-// that appeared meanwhile. Returns 1 when the index is in place (mLockFd its locked descriptor), 0
+// Makes the index under a temporary name beside path, with the given permissions, and moves it into
+// place: over the (empty) file there when `replace`, else never over a file that appeared meanwhile.
+// Returns 1 when the index is in place (mLockFd its locked descriptor, the previous one closed), 0
 // when another file took the name first, -1 with *error.
-int IndexDb::create(std::string* error) {
+int IndexDb::create(bool replace, mode_t mode, std::string* error) {
   const size_t slash = mPath.rfind('/');
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
   std::string temporary = mPath.substr(0, nameAt) + "." + mPath.substr(nameAt) + ".new-XXXXXX";
@@ -228,22 +247,25 @@ int IndexDb::create(std::string* error) {
                                                    : WriteFailureCause(mPath, errnum, 0, std::strerror(errnum)));
     return -1;
   }
-  int rc = fchmod(fd, NewFileMode()) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : -1;
+  int rc = fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : -1;
+  bool placed = false;
   if (rc != 0) {
     *error = std::strerror(errno);
   } else if (!BuildIndex(temporary, error)) {
     rc = -1;
     *error = "cannot create: " + *error;
+  } else if (replace) {
+    placed = rename(temporary.c_str(), mPath.c_str()) == 0;
   } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, mPath.c_str(), RENAME_NOREPLACE) == 0) {
-    mLockFd = fd;
-    return 1;
+    placed = true;
   } else if (errno == EINVAL || errno == ENOSYS) {
     // A file system that cannot rename without replacing: a second name, then the first removed.
-    if (link(temporary.c_str(), mPath.c_str()) == 0) {
-      unlink(temporary.c_str());
-      mLockFd = fd;
-      return 1;
-    }
+    placed = link(temporary.c_str(), mPath.c_str()) == 0 && unlink(temporary.c_str()) == 0;
+  }
+  if (placed) {
+    if (mLockFd >= 0) ::close(mLockFd);
+    mLockFd = fd;
+    return 1;
   }
   const int errnum = errno;
   ::close(fd);

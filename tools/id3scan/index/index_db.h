@@ -1,6 +1,8 @@
 // The index database of id3scan --db: one row per file, in SQLite (schema in index_schema.cpp).
 #pragma once
 
+#include <sys/types.h>  // mode_t
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -95,7 +97,7 @@ class IndexDb {
   bool close(bool succeeded, std::string* error);
 
  private:
-  int create(std::string* error);
+  int create(bool replace, mode_t mode, std::string* error);
   bool openIndex(IndexFileKind kind, std::string* error);
   bool migrate(int from, std::string* error);
   bool begin();
