@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* bytes = it.getData(&length);
     if (!bytes || length == 0) abort();  // only readable frames with content are walked
     ReadAll(bytes, length);
+    android::String8 text;  // any frame's content taken as text: bounded, whatever it holds
+    it.getString(&text);
+    ReadAll(text.string(), text.length() + 1);
   }
   const android::ID3::Diagnostics& d = id3->diagnostics();
   if (d.rejectCode && (id3->version() >= android::ID3::ID3_V2_2)) abort();

@@ -126,9 +126,23 @@ TEST(Diagnostics, TruncatedTag) {
   EXPECT_EQ(whole3->diagnostics().readSize, whole.size() - 10);
 }
 
+// An ID3v2 tag alone whose last 128 bytes start with "TAG", inside a frame's text.
+Bytes TagWithTagText() {
+  const Bytes tag = TagBuilder(Version::V23).text("TIT2", std::string(22, 'x') + "TAG" + std::string(125, 'x')).build();
+  EXPECT_EQ(std::string(tag.end() - 128, tag.end() - 125), "TAG");
+  return tag;
+}
+
 TEST(Diagnostics, Id3v1BesideTheId3v2Tag) {
   const Bytes v2 = TagBuilder(Version::V24).text("TIT2", "v2 title").build();
   const Bytes both = Concat({v2, Bytes(50, 0x11), MakeV1("v1 title", "v1 artist", "", "1990", "", 3, 17)});
+  // Right after the tag, and after a v2.4 footer.
+  const Bytes adjacent = Concat({v2, MakeV1("a", "", "", "", "", 0, 255)});
+  const Bytes afterFooter =
+      Concat({TagBuilder(Version::V24).text("TIT2", "t").footer().build(), MakeV1("a", "", "", "", "", 0, 255)});
+  for (const Bytes* bytes : {&adjacent, &afterFooter}) {
+    EXPECT_NE(ReadWith(*bytes, ID3::kReadV1Beside)->id3v1Beside(), nullptr);
+  }
   {
     auto id3 = ReadWith(both, ID3::kReadV1Beside);
     EXPECT_EQ(id3->version(), ID3::ID3_V2_4);
@@ -150,6 +164,7 @@ TEST(Diagnostics, Id3v1BesideTheId3v2Tag) {
       {"not asked", both, 0},
       {"no ID3v1 tag", Concat({v2, Bytes(200, 0x11)}), ID3::kReadV1Beside},
       {"ID3v1 alone", MakeV1("t", "", "", "", "", 0, 255), ID3::kReadV1Beside},
+      {"\"TAG\" in a frame, 128 bytes before the end", TagWithTagText(), ID3::kReadV1Beside},
   };
   for (const auto& c : none) {
     SCOPED_TRACE(c.name);

@@ -42,6 +42,8 @@ TEST(TagView, Warnings) {
        "frames-skipped", "2 frames stepped over: 2 encrypted"},
       {"ID3v1 beside", Concat({tag, v1}), "v1-ignored", "ID3v1"},
       {"legacy text", TagBuilder(Version::V23).text("TIT2", "\xD6\xDC\xBD\xDC\xC2\xD7").build(), "legacy-text", "1 text"},
+      {"legacy text in an ID3v1 tag", MakeV1("\xD6\xDC\xBD\xDC\xC2\xD7", "\xC6\xDF\xC0\xEF\xCF\xE3", "", "", "", 0, 255),
+       "legacy-text", "2 texts"},
       {"a refused tag with an ID3v1 tag read instead",
        Concat({TagBuilder(Version::V22).text("TT2", "t").headerFlags(0x40).build(), v1}), "tag-rejected", "ID3v2.2"},
   };

@@ -93,7 +93,7 @@ class FieldWriter {
 };
 
 // The reading context of one frame.
-struct Frame {
+struct FrameReading {
   ID3& tag;
   FieldCursor content;
   FieldWriter out;
@@ -103,14 +103,14 @@ struct Frame {
   FrameView* view;
 };
 
-bool ReadEncoding(Frame* f, uint8_t* encoding) {
+bool ReadEncoding(FrameReading* f, uint8_t* encoding) {
   if (!f->content.readU8(encoding)) return f->out.fault("no text encoding byte");
   if (*encoding > kLastEncoding) return f->out.fault("unknown text encoding");
   return true;
 }
 
 // A terminated text field of the encoding, written as `name`.
-bool ReadTerminatedText(Frame* f, const char* name, uint8_t encoding, const char* missing) {
+bool ReadTerminatedText(FrameReading* f, const char* name, uint8_t encoding, const char* missing) {
   const uint8_t* text = nullptr;
   size_t size = 0;
   if (!f->content.readTerminated(encoding, &text, &size)) return f->out.fault(missing);
@@ -118,14 +118,14 @@ bool ReadTerminatedText(Frame* f, const char* name, uint8_t encoding, const char
   return true;
 }
 
-void ReadRestText(Frame* f, const char* name, uint8_t encoding) {
+void ReadRestText(FrameReading* f, const char* name, uint8_t encoding) {
   const uint8_t* text = nullptr;
   size_t size = 0;
   f->content.readRest(&text, &size);
   f->out.text(name, encoding, text, size);
 }
 
-bool ReadLanguage(Frame* f) {
+bool ReadLanguage(FrameReading* f) {
   const uint8_t* language = nullptr;
   if (!f->content.readBytes(3, &language)) return f->out.fault("no language");
   // Three letters by the format; a writer's zeros or bytes above 0x7F are shown as they decode.
@@ -134,7 +134,7 @@ bool ReadLanguage(Frame* f) {
 }
 
 // A big-endian counter of any length up to kMaxCounterBytes; false when longer.
-bool ReadCounter(Frame* f) {
+bool ReadCounter(FrameReading* f) {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   f->content.readRest(&bytes, &size);
@@ -146,14 +146,14 @@ bool ReadCounter(Frame* f) {
   return true;
 }
 
-void DataSize(Frame* f) {
+void DataSize(FrameReading* f) {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   f->content.readRest(&bytes, &size);
   f->out.number("data_size", size);
 }
 
-bool DecodeText(Frame* f) {
+bool DecodeText(FrameReading* f) {
   uint8_t encoding = 0;
   if (!ReadEncoding(f, &encoding)) return false;
   const uint8_t* text = nullptr;
@@ -164,7 +164,7 @@ bool DecodeText(Frame* f) {
   return true;
 }
 
-bool DecodeUserText(Frame* f) {
+bool DecodeUserText(FrameReading* f) {
   uint8_t encoding = 0;
   if (!ReadEncoding(f, &encoding) ||
       !ReadTerminatedText(f, "description", encoding, "description has no terminator")) {
@@ -178,7 +178,7 @@ bool DecodeUserText(Frame* f) {
 }
 
 // COMM and USLT: encoding, language, description, text.
-bool DecodeComment(Frame* f) {
+bool DecodeComment(FrameReading* f) {
   uint8_t encoding = 0;
   if (!ReadEncoding(f, &encoding) || !ReadLanguage(f) ||
       !ReadTerminatedText(f, "description", encoding, "description has no terminator")) {
@@ -188,12 +188,12 @@ bool DecodeComment(Frame* f) {
   return true;
 }
 
-bool DecodeUrl(Frame* f) {
+bool DecodeUrl(FrameReading* f) {
   ReadRestText(f, "url", kLatin1);
   return true;
 }
 
-bool DecodeUserUrl(Frame* f) {
+bool DecodeUserUrl(FrameReading* f) {
   uint8_t encoding = 0;
   if (!ReadEncoding(f, &encoding) ||
       !ReadTerminatedText(f, "description", encoding, "description has no terminator")) {
@@ -203,7 +203,7 @@ bool DecodeUserUrl(Frame* f) {
   return true;
 }
 
-bool DecodePopularimeter(Frame* f) {
+bool DecodePopularimeter(FrameReading* f) {
   uint8_t rating = 0;
   if (!ReadTerminatedText(f, "email", kLatin1, "email has no terminator")) return false;
   if (!f->content.readU8(&rating)) return f->out.fault("no rating");
@@ -211,9 +211,9 @@ bool DecodePopularimeter(Frame* f) {
   return ReadCounter(f);
 }
 
-bool DecodePlayCounter(Frame* f) { return ReadCounter(f); }
+bool DecodePlayCounter(FrameReading* f) { return ReadCounter(f); }
 
-bool DecodeUniqueId(Frame* f) {
+bool DecodeUniqueId(FrameReading* f) {
   if (!ReadTerminatedText(f, "owner", kLatin1, "owner has no terminator")) return false;
   const uint8_t* bytes = nullptr;
   size_t size = 0;
@@ -238,13 +238,13 @@ bool DecodeUniqueId(Frame* f) {
   return true;
 }
 
-bool DecodePrivate(Frame* f) {
+bool DecodePrivate(FrameReading* f) {
   if (!ReadTerminatedText(f, "owner", kLatin1, "owner has no terminator")) return false;
   DataSize(f);
   return true;
 }
 
-bool DecodeObject(Frame* f) {
+bool DecodeObject(FrameReading* f) {
   uint8_t encoding = 0;
   if (!ReadEncoding(f, &encoding) || !ReadTerminatedText(f, "mime", kLatin1, "MIME type has no terminator") ||
       !ReadTerminatedText(f, "file_name", encoding, "file name has no terminator") ||
@@ -255,7 +255,7 @@ bool DecodeObject(Frame* f) {
   return true;
 }
 
-bool DecodePicture(Frame* f) {
+bool DecodePicture(FrameReading* f) {
   uint8_t encoding = 0, type = 0;
   if (!ReadEncoding(f, &encoding)) return false;
   if (f->v22) {
@@ -273,7 +273,7 @@ bool DecodePicture(Frame* f) {
 }
 
 // The frames after a chapter's own fields, through the reader; one level only.
-void DecodeSubFrames(Frame* f) {
+void DecodeSubFrames(FrameReading* f) {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   f->content.readRest(&bytes, &size);
@@ -288,7 +288,7 @@ void DecodeSubFrames(Frame* f) {
   if (embedded->diagnostics().framesSkipped() > 0) f->out.fault("sub-frames run past the frame or cannot be read");
 }
 
-bool DecodeChapter(Frame* f) {
+bool DecodeChapter(FrameReading* f) {
   uint32_t start = 0, end = 0, startOffset = 0, endOffset = 0;
   if (!ReadTerminatedText(f, "element_id", kLatin1, "element id has no terminator")) return false;
   if (!f->content.readU32(&start) || !f->content.readU32(&end) || !f->content.readU32(&startOffset) ||
@@ -303,7 +303,7 @@ bool DecodeChapter(Frame* f) {
   return true;
 }
 
-bool DecodeTableOfContents(Frame* f) {
+bool DecodeTableOfContents(FrameReading* f) {
   uint8_t flags = 0, count = 0;
   if (!ReadTerminatedText(f, "element_id", kLatin1, "element id has no terminator")) return false;
   if (!f->content.readU8(&flags) || !f->content.readU8(&count)) return f->out.fault("flags or entry count missing");
@@ -327,7 +327,7 @@ bool DecodeTableOfContents(Frame* f) {
   return true;
 }
 
-bool DecodeSyncedLyrics(Frame* f) {
+bool DecodeSyncedLyrics(FrameReading* f) {
   uint8_t encoding = 0, format = 0, type = 0;
   if (!ReadEncoding(f, &encoding) || !ReadLanguage(f)) return false;
   if (!f->content.readU8(&format) || !f->content.readU8(&type)) return f->out.fault("format or content type missing");
@@ -358,7 +358,7 @@ bool Is(const std::string& id, const char* v22, const char* v23) { return id == 
 void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
-  Frame f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth, out};
+  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth, out};
   if (id.empty()) return;
   if (Is(id, "TXX", "TXXX")) {
     DecodeUserText(&f);

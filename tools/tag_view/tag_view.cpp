@@ -115,6 +115,13 @@ void AddSkipWarning(const ID3::Diagnostics& d, TagView* view) {
   AddWarning(view, "frames-skipped", std::move(message));
 }
 
+void AddLegacyWarning(size_t legacy, TagView* view) {
+  AddWarning(view, "legacy-text",
+             std::to_string(legacy) + (legacy == 1 ? " text" : " texts") +
+                 " in a legacy code page (neither ASCII nor UTF-8), converted with the one page detected for "
+                 "the whole tag");
+}
+
 void CollectFaults(const std::vector<FrameView>& frames, size_t* count, std::string* named) {
   for (const FrameView& frame : frames) {
     if (!frame.fault.empty()) {
@@ -172,12 +179,7 @@ TagView ViewTag(ID3& id3) {
     TextRun run(&view);
     for (CommonField& field : view.common) run.add(&field.value, field.key, false);
     run.addFrames(&view.frames);
-    if (const size_t legacy = run.convert()) {
-      AddWarning(&view, "legacy-text",
-                 std::to_string(legacy) + (legacy == 1 ? " text" : " texts") +
-                     " in a legacy code page (neither ASCII nor UTF-8), converted with the one page "
-                     "detected for the whole tag");
-    }
+    if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
     size_t faults = 0;
     std::string named;
     CollectFaults(view.frames, &faults, &named);
@@ -191,12 +193,11 @@ TagView ViewTag(ID3& id3) {
       AddWarning(&view, "v1-ignored", "an ID3v1 tag is present beside the ID3v2 tag; the ID3v2 tag is read");
     }
   }
-  // The common fields go through the library's detector run only with the rest: for an ID3v1 tag
-  // they are converted here on their own.
+  // An ID3v1 tag's fields are converted on their own, as the library converts them.
   if (v1Tag) {
     TextRun run(&view);
     for (CommonField& field : view.common) run.add(&field.value, field.key);
-    run.convert();
+    if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
   }
   return view;
 }

@@ -82,6 +82,8 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   }
   std::unique_ptr<Tag> tag(new Tag);
   tag->version = VersionOf(header);
+  tag->end = offset + off64_t{id3::kTagHeaderSize} + off64_t{header.bodySize} +
+             (header.hasFooter() ? off64_t{id3::kTagHeaderSize} : 0);
 
   // The body as far as both the header and the source go; the footer holds nothing to read.
   const off64_t bodyStart = offset + off64_t{id3::kTagHeaderSize};
@@ -136,7 +138,8 @@ ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset, uint32_t e
   mTag = ReadV2(source.get(), offset, size, &mDiagnostics);
   if (!mTag) {
     if (!ignoreV1) mTag = ReadV1(source.get(), size);
-  } else if (extras & kReadV1Beside) {
+  } else if ((extras & kReadV1Beside) && size >= 0 && size - mTag->end >= off64_t{id3::kV1TagSize}) {
+    // Only bytes after the ID3v2 tag: "TAG" inside it (a frame's text) is no ID3v1 tag.
     if (Tag* v1 = ReadV1(source.get(), size)) {
       mV1Beside = new ID3;
       mV1Beside->mTag = v1;
@@ -145,17 +148,9 @@ ID3::ID3(const sp<DataSource>& source, bool ignoreV1, off64_t offset, uint32_t e
   }
 }
 
-namespace {
-
-// Out of line, so that the destructor, which a reader without one runs alone, stays small enough
-// to inline where readers are deleted.
-__attribute__((noinline)) void DeleteBeside(ID3* beside) { delete beside; }
-
-}  // namespace
-
 ID3::~ID3() {
   delete mTag;
-  if (mV1Beside) DeleteBeside(mV1Beside);
+  delete mV1Beside;
 }
 
 bool ID3::isValid() const { return mTag != nullptr; }

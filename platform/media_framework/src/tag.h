@@ -15,6 +15,7 @@ namespace android {
 
 struct ID3::Tag {
   Version version = ID3_UNKNOWN;
+  off64_t end = 0;  // ID3v2: the source offset just past the tag as declared (its footer included)
   // The ID3v2 body after the header, copied once from the source (unsynchronised in place). Frames
   // and the picture point into it.
   std::unique_ptr<uint8_t[]> bytes;

@@ -13,11 +13,12 @@
 namespace android {
 namespace id3 {
 
-// Tag header flags (%abcd0000). The footer flag (ID3v2.4, 0x10) needs nothing of the reader: the
-// size excludes the footer, so the frame walk never reaches it.
+// Tag header flags (%abcd0000). The footer flag (ID3v2.4) needs nothing of the frame walk: the
+// size excludes the footer, so the walk never reaches it; it counts only for where the tag ends.
 constexpr uint8_t kTagUnsynchronised = 0x80;
 constexpr uint8_t kTagExtendedHeader = 0x40;  // ID3v2.3/2.4
 constexpr uint8_t kTagV22Compression = 0x40;  // ID3v2.2: a scheme never defined, so the tag is refused
+constexpr uint8_t kTagFooter = 0x10;          // ID3v2.4: a 10-byte footer after the tag
 
 struct TagHeader {
   uint8_t major = 0;  // 2, 3 or 4
@@ -27,6 +28,7 @@ struct TagHeader {
 
   bool unsynchronised() const { return (flags & kTagUnsynchronised) != 0; }
   bool hasExtendedHeader() const { return major >= 3 && (flags & kTagExtendedHeader) != 0; }
+  bool hasFooter() const { return major == 4 && (flags & kTagFooter) != 0; }
 };
 
 // Why a tag header was refused.
