@@ -244,6 +244,28 @@ TEST(AudioProperties, LameFieldsAndEncoder) {
   EXPECT_FALSE(c.hasLame);
 }
 
+TEST(AudioProperties, JunkBeforeTheFirstFrameIsNamed) {
+  const struct {
+    const char* name;
+    Bytes junk;
+    const char* message;
+  } kJunk[] = {
+      {"zeros", Junk(500), "500 zero bytes (padding) before the first MPEG audio frame skipped"},
+      {"other bytes", Cat({Junk(499), Junk(1, 0x20)}), "500 bytes before the first MPEG audio frame skipped"},
+      {"a false sync in zeros", Cat({Junk(100), FalseSyncs(1), Junk(396)}),
+       "500 bytes before the first MPEG audio frame skipped"},
+  };
+  for (const auto& j : kJunk) {
+    SCOPED_TRACE(j.name);
+    bool found = false;
+    const AudioProperties a = Read(Cat({Id3v2(), j.junk, Frames(kM1L3_128k_44k, 10)}), false, &found);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(a.warnings.size(), 1u);
+    EXPECT_EQ(a.warnings[0].code, "audio-junk-skipped");
+    EXPECT_EQ(a.warnings[0].message, j.message);
+  }
+}
+
 TEST(AudioProperties, StartGivenOrFound) {
   const Bytes tag = Id3v2();
   const Bytes file = Cat({tag, Frames(kM1L3_128k_44k, 100)});

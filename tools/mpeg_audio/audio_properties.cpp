@@ -59,17 +59,24 @@ bool FindFirstFrame(ByteSource* source, uint64_t begin, uint64_t end, FirstFrame
                     AudioProperties* out) {
   ChunkReader reader(source, end, ChunkReader::kSearchCapacity);
   const uint64_t last = begin + std::min<uint64_t>(kMaxJunkBytes, end - begin);
+  bool zeros = true;  // every byte skipped so far is zero: padding a writer left after its tag
   for (uint64_t pos = begin; pos <= last; ++pos) {
     size_t available = 0;
     const uint8_t* p = reader.window(pos, &available);
     if (p == nullptr || available < 4) break;
-    if (p[0] != 0xFF) continue;
+    if (p[0] != 0xFF) {
+      zeros = zeros && p[0] == 0;
+      continue;
+    }
     FrameHeader h;
     const bool confirmed = ConfirmedFrame(p, available, end - pos, nullptr, &h);
     if (!confirmed && !ParseFrameHeader(p, &h)) continue;
     VbrHeader vbr;
     const bool hasVbr = ParseVbrHeader(h, p, std::min<size_t>(h.frameBytes, available), &vbr);
-    if (!confirmed && !hasVbr) continue;
+    if (!confirmed && !hasVbr) {
+      zeros = false;
+      continue;
+    }
     first->offset = pos;
     first->header = h;
     first->vbr = vbr;
@@ -77,8 +84,8 @@ bool FindFirstFrame(ByteSource* source, uint64_t begin, uint64_t end, FirstFrame
     first->hasNext = h.frameBytes + 4 <= available && ParseFrameHeader(p + h.frameBytes, &first->next) &&
                      SameStream(h, first->next);
     if (pos > begin)
-      Warn(out, "audio-junk-skipped", "%" PRIu64 " bytes before the first MPEG audio frame skipped",
-           pos - begin);
+      Warn(out, "audio-junk-skipped", "%" PRIu64 " %s before the first MPEG audio frame skipped",
+           pos - begin, zeros ? "zero bytes (padding)" : "bytes");
     return true;
   }
   if (reader.readError())
