@@ -195,7 +195,7 @@ class IndexColumnsTest(TempDirTest):
                               " ORDER BY path")
         self.assertEqual([r[1:5] for r in rows], [(1045, 128, 44100, 2), (None, None, None, None)])
         self.assertIn('"code":"tag-rejected"', rows[1][5])
-        self.assertEqual(self.query(db, "SELECT frame_id, description, language, value FROM frames ORDER BY rowid"),
+        self.assertEqual(self.query(db, "SELECT frame_id, description, language, value FROM frames ORDER BY file_id, position"),
                          [("TIT2", None, None, "Song"), ("TXXX", "replaygain_track_gain", None, "-6.50 dB"),
                           ("COMM", "short", "eng", "A comment"), ("POPM", "me@example.com", None, "196")])
         # The README's query: files without ReplayGain.

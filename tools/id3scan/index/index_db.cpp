@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "index_connection.h"
+#include "index_path.h"
 #include "index_file.h"
 #include "text/text_escape.h"  // DecodeUtf8
 
@@ -44,12 +45,22 @@ std::string PutSql() {
   }
   const std::string scanned = kFileColumns[kScannedColumn];
   return "INSERT INTO files (" + names + ") VALUES (" + values + ") ON CONFLICT (" + kWalkKeyColumn +
-         ") DO UPDATE SET " + updates + " WHERE files." + scanned + " <> excluded." + scanned + " RETURNING id";
+         ") DO UPDATE SET " + updates + " WHERE files." + scanned + " <> excluded." + scanned;
 }
 
 std::string RemoveSql() { return std::string("DELETE FROM files WHERE ") + kWalkKeyColumn + " = :key"; }
 
 std::string ClearFramesSql() { return std::string("DELETE FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " = :file"; }
+
+// The id of a file's row, by its walk key. Asked after the write rather than with RETURNING, which
+// SQLite runs as a trigger: with a statement journal per row, at a cost growing with the index.
+std::string RowIdSql() { return std::string("SELECT id FROM files WHERE ") + kWalkKeyColumn + " = :key"; }
+
+// Whether a file id has frames rows. Asked before the DELETE: a statement that may change many rows
+// opens a statement journal, which costs more than the whole insert of a new file's rows.
+std::string HasFramesSql() {
+  return std::string("SELECT 1 FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " = :file LIMIT 1";
+}
 
 std::string RemoveFramesSql() {
   return std::string("DELETE FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " IN (SELECT id FROM files WHERE " +
@@ -325,10 +336,12 @@ bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
   mPut = Prepare(mDb, PutSql(), error);
   mRemove = Prepare(mDb, RemoveSql(), error);
   mClearFrames = Prepare(mDb, ClearFramesSql(), error);
+  mHasFrames = Prepare(mDb, HasFramesSql(), error);
+  mRowId = Prepare(mDb, RowIdSql(), error);
   mRemoveFrames = Prepare(mDb, RemoveFramesSql(), error);
   mPutFrame = Prepare(mDb, PutFrameSql(), error);
-  if (mPut == nullptr || mRemove == nullptr || mClearFrames == nullptr || mRemoveFrames == nullptr ||
-      mPutFrame == nullptr)
+  if (mPut == nullptr || mRemove == nullptr || mClearFrames == nullptr || mHasFrames == nullptr || mRowId == nullptr ||
+      mRemoveFrames == nullptr || mPutFrame == nullptr)
     return false;
   for (size_t i = 0; i < kFileColumnCount; ++i) mPutIndex[i] = ParameterIndex(mPut, kFileColumns[i]);
   for (size_t i = 0; i < kFrameColumnCount; ++i) mPutFrameIndex[i] = ParameterIndex(mPutFrame, kFrameColumns[i]);
@@ -411,26 +424,35 @@ bool IndexDb::put(const std::string& path, const FileRecord& record, int64_t sca
     sqlite3_bind_null(s, at[kLegacyPageColumn]);
     sqlite3_bind_null(s, at[kLegacyConfidenceColumn]);
   }
-  // A row comes back when the row was written (added, or replaced from an earlier scan).
   int rc = sqlite3_step(s);
-  int64_t id = 0;
-  *changed = rc == SQLITE_ROW;
-  if (rc == SQLITE_ROW) {
-    id = sqlite3_column_int64(s, 0);
-    rc = sqlite3_step(s);
-  }
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return fail("cannot write");
+  *changed = sqlite3_changes(mDb) > 0;
   ++mPending;
   if (!*changed) return true;
-  sqlite3_bind_int64(mClearFrames, 1, id);
-  rc = sqlite3_step(mClearFrames);
-  sqlite3_reset(mClearFrames);
-  if (rc != SQLITE_DONE) return fail("cannot write");
+  // The row's frames: those of an earlier read replaced.
+  mKey.clear();
+  WalkKey(path.data(), path.size(), &mKey);
+  BindBlob(mRowId, 1, mKey);
+  rc = sqlite3_step(mRowId);
+  const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(mRowId, 0) : 0;
+  sqlite3_reset(mRowId);
+  if (rc != SQLITE_ROW) return fail("cannot write");
+  sqlite3_bind_int64(mHasFrames, 1, id);
+  rc = sqlite3_step(mHasFrames);
+  sqlite3_reset(mHasFrames);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail("cannot write");
+  if (rc == SQLITE_ROW) {
+    sqlite3_bind_int64(mClearFrames, 1, id);
+    rc = sqlite3_step(mClearFrames);
+    sqlite3_reset(mClearFrames);
+    if (rc != SQLITE_DONE) return fail("cannot write");
+  }
   const int* f = mPutFrameIndex;
   for (size_t i = 0; i < record.frameCount; ++i) {
     const FileRecord::FrameRow& row = record.frames[i];
     sqlite3_bind_int64(mPutFrame, f[kFrameFileColumn], id);
+    sqlite3_bind_int64(mPutFrame, f[kFramePositionColumn], static_cast<int64_t>(i));
     BindText(mPutFrame, f[kFrameIdColumn], row.id);
     BindTextOrNull(mPutFrame, f[kFrameDescriptionColumn], row.description);
     BindTextOrNull(mPutFrame, f[kFrameLanguageColumn], row.language);
@@ -478,11 +500,15 @@ bool IndexDb::close(bool succeeded, std::string* error) {
   sqlite3_finalize(mPut);
   sqlite3_finalize(mRemove);
   sqlite3_finalize(mClearFrames);
+  sqlite3_finalize(mHasFrames);
+  sqlite3_finalize(mRowId);
   sqlite3_finalize(mRemoveFrames);
   sqlite3_finalize(mPutFrame);
   mPut = nullptr;
   mRemove = nullptr;
   mClearFrames = nullptr;
+  mHasFrames = nullptr;
+  mRowId = nullptr;
   mRemoveFrames = nullptr;
   mPutFrame = nullptr;
   bool closed = true;

@@ -112,6 +112,9 @@ class IndexDb {
   sqlite3_stmt* mRemove = nullptr;
   int mRemoveIndex = 0;
   sqlite3_stmt* mClearFrames = nullptr;   // of one file, by its id
+  sqlite3_stmt* mHasFrames = nullptr;
+  sqlite3_stmt* mRowId = nullptr;         // a row's id by its walk key
+  std::string mKey;
   sqlite3_stmt* mRemoveFrames = nullptr;  // of one file, by its walk key
   sqlite3_stmt* mPutFrame = nullptr;
   int mPutFrameIndex[kFrameColumnCount] = {};

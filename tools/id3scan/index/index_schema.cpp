@@ -49,13 +49,13 @@ const char* const kMigrations[kSchemaVersion] = {
     "UPDATE files SET scanned_ns = 0;\n"
     "CREATE TABLE frames (\n"
     "  file_id INTEGER NOT NULL REFERENCES files (id) ON DELETE CASCADE,\n"
+    "  position INTEGER NOT NULL,   -- the row's place among the file's, in tag order from 0\n"
     "  frame_id TEXT NOT NULL,      -- TIT2, TXXX, COMM, ... (three letters in ID3v2.2 tags)\n"
     "  description TEXT,            -- TXXX, COMM, USLT, WXXX: the description; POPM: the email\n"
     "  language TEXT,               -- COMM, USLT: ISO 639-2\n"
-    "  value TEXT                   -- one value per row; POPM: the rating, PCNT: the count\n"
-    ");\n"
-    "CREATE INDEX frames_of_file ON frames (file_id);\n"
-    "CREATE INDEX frames_by_id ON frames (frame_id, description);\n",
+    "  value TEXT,                  -- one value per row; POPM: the rating, PCNT: the count\n"
+    "  PRIMARY KEY (file_id, position)\n"
+    ") WITHOUT ROWID;\n",
 };
 
 const char* const kFieldColumns[kFieldCount] = {"title", "artist",      "album",      "albumartist", "composer",
@@ -67,4 +67,5 @@ const char* const kFileColumns[kFileColumnCount] = {
     "picture_size", "scanned_ns", "duration_ms", "bitrate_kbps", "sample_rate", "channels", "warnings",
     "legacy_page", "legacy_confidence"};
 
-const char* const kFrameColumns[kFrameColumnCount] = {"file_id", "frame_id", "description", "language", "value"};
+const char* const kFrameColumns[kFrameColumnCount] = {"file_id", "position", "frame_id", "description", "language",
+                                                      "value"};

@@ -50,6 +50,7 @@ extern const char* const kFileColumns[kFileColumnCount];
 // The columns of the frames table, one row per value of a text-bearing frame, in table order.
 enum FrameColumn : size_t {
   kFrameFileColumn,  // files.id of the file the frame is in
+  kFramePositionColumn,  // with the file, the key: one table, kept in the order of the file's rows
   kFrameIdColumn,
   kFrameDescriptionColumn,
   kFrameLanguageColumn,
