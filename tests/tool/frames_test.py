@@ -7,6 +7,7 @@ import contextlib
 import os
 import sqlite3
 import struct
+import sys
 import unittest
 
 from id3scan_test import EXAMPLES_DIR, TempDirTest, run, run_json
@@ -231,4 +232,10 @@ class LegacyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # A skip (the page evidence still a stub) exits 77, which ctest shows as a skip.
+    result = unittest.main(exit=False, verbosity=2).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    for test, reason in result.skipped:
+        print("skipped %s: %s" % (test.id(), reason))
+    sys.exit(77 if result.skipped else 0)
