@@ -234,6 +234,7 @@ TEST(FieldList, EachFormatShowsTheFieldsInTheirOrder) {
   FileReport report = MakeTag(4, pairs);
   report.warnings.push_back({"frames-skipped", "1 frame"});
   report.audio.present = true;
+  report.audio.hasDuration = true;
   report.audio.durationMs = 61005;
   report.audio.bitrateKbps = 128;
   report.audio.sampleRate = 44100;

@@ -407,14 +407,15 @@ bool IndexDb::put(const std::string& path, const FileRecord& record, int64_t sca
     sqlite3_bind_null(s, at[kPictureSizeColumn]);
   }
   sqlite3_bind_int64(s, at[kScannedColumn], scannedNs);
-  if (record.hasAudio) {
+  for (const FileColumn column : {kDurationColumn, kBitrateColumn, kSampleRateColumn, kChannelsColumn})
+    sqlite3_bind_null(s, at[column]);
+  if (record.hasAudio && record.hasDuration) {
     sqlite3_bind_int64(s, at[kDurationColumn], record.durationMs);
     sqlite3_bind_int64(s, at[kBitrateColumn], record.bitrateKbps);
+  }
+  if (record.hasAudio) {
     sqlite3_bind_int64(s, at[kSampleRateColumn], record.sampleRate);
     sqlite3_bind_int64(s, at[kChannelsColumn], record.channels);
-  } else {
-    for (const FileColumn column : {kDurationColumn, kBitrateColumn, kSampleRateColumn, kChannelsColumn})
-      sqlite3_bind_null(s, at[column]);
   }
   BindText(s, at[kWarningsColumn], record.warnings);
   if (record.hasLegacyPage) {

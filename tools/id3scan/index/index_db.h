@@ -27,6 +27,7 @@ struct FileRecord {
   std::string mime;
   int64_t pictureSize = 0;
   bool hasAudio = false;
+  bool hasDuration = false;  // with the audio: its duration and bitrate are known
   int64_t durationMs = 0;
   int64_t bitrateKbps = 0;
   int64_t sampleRate = 0;

@@ -100,6 +100,7 @@ void FillFrames(const tagview::TagView& view, FileRecord* record) {
 void FillReport(const FileReport& report, FileRecord* record) {
   const AudioSummary& audio = report.audio;
   record->hasAudio = audio.present;
+  record->hasDuration = audio.hasDuration;
   record->durationMs = static_cast<int64_t>(audio.durationMs);
   record->bitrateKbps = audio.bitrateKbps;
   record->sampleRate = audio.sampleRate;

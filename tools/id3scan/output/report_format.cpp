@@ -92,10 +92,12 @@ std::string PictureText(const TagView& tag) {
 }
 
 std::string DurationText(const AudioSummary& audio) {
+  if (!audio.hasDuration) return "not known";
   return Duration(audio.durationMs) + (audio.estimated ? " (estimated)" : "");
 }
 
 std::string BitrateText(const AudioSummary& audio) {
+  if (!audio.hasDuration) return audio.vbr ? "VBR" : "CBR";
   return std::to_string(audio.bitrateKbps) + " kbps" + (audio.vbr ? " VBR" : " CBR");
 }
 
@@ -208,8 +210,9 @@ void AppendJsonAudio(std::string* out, const AudioSummary& audio) {
     out->append("null");
     return;
   }
-  out->append("{\"duration_ms\":" + std::to_string(audio.durationMs));
-  out->append(",\"bitrate_kbps\":" + std::to_string(audio.bitrateKbps));
+  out->append(audio.hasDuration ? "{\"duration_ms\":" + std::to_string(audio.durationMs) +
+                                      ",\"bitrate_kbps\":" + std::to_string(audio.bitrateKbps)
+                                : std::string("{\"duration_ms\":null,\"bitrate_kbps\":null"));
   out->append(",\"sample_rate\":" + std::to_string(audio.sampleRate));
   out->append(",\"channels\":" + std::to_string(audio.channels));
   out->append(",\"mode\":");
@@ -232,8 +235,8 @@ void AppendJsonAudio(std::string* out, const AudioSummary& audio) {
   out->push_back('}');
 }
 
-void AppendJsonAudioNumber(std::string* out, const AudioSummary& audio, uint64_t value) {
-  out->append(audio.present ? std::to_string(value) : "null");
+void AppendJsonAudioNumber(std::string* out, bool known, uint64_t value) {
+  out->append(known ? std::to_string(value) : "null");
 }
 
 void AppendJsonLegacy(std::string* out, const LegacySummary& legacy) {
@@ -340,9 +343,7 @@ std::vector<std::string> CsvColumns(Field field) {
   }
 }
 
-std::string AudioNumber(const AudioSummary& audio, uint64_t value) {
-  return audio.present ? std::to_string(value) : std::string();
-}
+std::string AudioNumber(bool known, uint64_t value) { return known ? std::to_string(value) : std::string(); }
 
 void AppendCsvField(std::string* out, bool* first, Field field, const std::string& path, const FileReport& report,
                     const char* error) {
@@ -358,20 +359,20 @@ void AppendCsvField(std::string* out, bool* first, Field field, const std::strin
       AppendCsvCell(out, first, tag.picture != nullptr ? std::to_string(tag.pictureSize) : "");
       return;
     case Field::kAudio:
-      AppendCsvCell(out, first, AudioNumber(audio, audio.durationMs));
-      AppendCsvCell(out, first, AudioNumber(audio, audio.bitrateKbps));
-      AppendCsvCell(out, first, AudioNumber(audio, audio.sampleRate));
-      AppendCsvCell(out, first, AudioNumber(audio, audio.channels));
+      AppendCsvCell(out, first, AudioNumber(audio.hasDuration, audio.durationMs));
+      AppendCsvCell(out, first, AudioNumber(audio.hasDuration, audio.bitrateKbps));
+      AppendCsvCell(out, first, AudioNumber(audio.present, audio.sampleRate));
+      AppendCsvCell(out, first, AudioNumber(audio.present, audio.channels));
       AppendCsvCell(out, first, audio.mode);
       AppendCsvCell(out, first, audio.format);
       AppendCsvCell(out, first, audio.present ? (audio.vbr ? "true" : "false") : "");
       AppendCsvCell(out, first, audio.present ? (audio.estimated ? "true" : "false") : "");
       AppendCsvCell(out, first, audio.encoder);
       return;
-    case Field::kDuration: AppendCsvCell(out, first, AudioNumber(audio, audio.durationMs)); return;
-    case Field::kBitrate: AppendCsvCell(out, first, AudioNumber(audio, audio.bitrateKbps)); return;
-    case Field::kSampleRate: AppendCsvCell(out, first, AudioNumber(audio, audio.sampleRate)); return;
-    case Field::kChannels: AppendCsvCell(out, first, AudioNumber(audio, audio.channels)); return;
+    case Field::kDuration: AppendCsvCell(out, first, AudioNumber(audio.hasDuration, audio.durationMs)); return;
+    case Field::kBitrate: AppendCsvCell(out, first, AudioNumber(audio.hasDuration, audio.bitrateKbps)); return;
+    case Field::kSampleRate: AppendCsvCell(out, first, AudioNumber(audio.present, audio.sampleRate)); return;
+    case Field::kChannels: AppendCsvCell(out, first, AudioNumber(audio.present, audio.channels)); return;
     case Field::kLegacy:
       AppendCsvCell(out, first, report.legacy.present ? report.legacy.page : "");
       AppendCsvCell(out, first, report.legacy.present ? Decimal(report.legacy.confidence) : "");
@@ -469,19 +470,19 @@ void AppendJsonReport(std::string* out, const std::string& path, const FileRepor
         break;
       case Field::kDuration:
         AppendJsonKey(out, &first, "duration_ms");
-        AppendJsonAudioNumber(out, audio, audio.durationMs);
+        AppendJsonAudioNumber(out, audio.hasDuration, audio.durationMs);
         break;
       case Field::kBitrate:
         AppendJsonKey(out, &first, "bitrate_kbps");
-        AppendJsonAudioNumber(out, audio, audio.bitrateKbps);
+        AppendJsonAudioNumber(out, audio.hasDuration, audio.bitrateKbps);
         break;
       case Field::kSampleRate:
         AppendJsonKey(out, &first, "sample_rate");
-        AppendJsonAudioNumber(out, audio, audio.sampleRate);
+        AppendJsonAudioNumber(out, audio.present, audio.sampleRate);
         break;
       case Field::kChannels:
         AppendJsonKey(out, &first, "channels");
-        AppendJsonAudioNumber(out, audio, audio.channels);
+        AppendJsonAudioNumber(out, audio.present, audio.channels);
         break;
       case Field::kLegacy:
         AppendJsonKey(out, &first, "legacy");

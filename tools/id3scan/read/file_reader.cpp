@@ -57,6 +57,7 @@ const char* LayerName(int layer) {
 
 void Summarise(const mpeg_audio::AudioProperties& in, AudioSummary* out) {
   out->present = true;
+  out->hasDuration = in.durationSource != mpeg_audio::DurationSource::kNone;
   out->durationMs = in.durationMs;
   out->bitrateKbps = in.bitrateKbps;
   out->sampleRate = in.sampleRate;

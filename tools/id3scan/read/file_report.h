@@ -19,8 +19,9 @@ struct Warning {
 // The MPEG audio after the tag; present only when a valid frame was found.
 struct AudioSummary {
   bool present = false;
+  bool hasDuration = false;  // false: a stream whose length cannot be told (a header that lies)
   uint64_t durationMs = 0;
-  unsigned bitrateKbps = 0;  // average
+  unsigned bitrateKbps = 0;  // average; with the duration
   unsigned sampleRate = 0;   // Hz
   unsigned channels = 0;
   std::string mode;          // "stereo", "joint-stereo", "dual-channel", "mono"
