@@ -245,10 +245,12 @@ void AppendJsonLegacy(std::string* out, const LegacySummary& legacy) {
     return;
   }
   out->append("{\"page\":");
-  if (legacy.page.empty())
-    out->append("null,\"confidence\":null");
-  else
-    AppendJsonValue(out, legacy.page), out->append(",\"confidence\":" + Decimal(legacy.confidence));
+  if (legacy.page.empty()) {
+    out->append("null,\"confidence\":null");  // no page known
+  } else {
+    AppendJsonValue(out, legacy.page);
+    out->append(",\"confidence\":" + Decimal(legacy.confidence));
+  }
   out->append(",\"runner_up\":");
   if (legacy.runnerUp.empty())
     out->append("null");
@@ -375,7 +377,7 @@ void AppendCsvField(std::string* out, bool* first, Field field, const std::strin
     case Field::kChannels: AppendCsvCell(out, first, AudioNumber(audio.present, audio.channels)); return;
     case Field::kLegacy:
       AppendCsvCell(out, first, report.legacy.present ? report.legacy.page : "");
-      AppendCsvCell(out, first, report.legacy.present ? Decimal(report.legacy.confidence) : "");
+      AppendCsvCell(out, first, !report.legacy.page.empty() ? Decimal(report.legacy.confidence) : "");
       return;
     case Field::kWarnings: AppendCsvCell(out, first, CsvWarnings(report.warnings)); return;
     case Field::kError: AppendCsvCell(out, first, OrEmpty(error)); return;
