@@ -1,10 +1,19 @@
 #include "output/frame_format.h"
 
+#include <charconv>  // to_chars
+#include <cstdint>
+
 #include "text/text_escape.h"
 
 namespace {
 
 constexpr size_t kLabelWidth = 13;
+
+void AppendCount(std::string* out, uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
+}
 
 void AppendString(std::string* out, const std::string& text) {
   AppendJsonString(out, text.data(), text.size(), InvalidUtf8::kReplace);
@@ -47,13 +56,14 @@ void AppendFrameText(std::string* out, const tagview::FrameView& frame, size_t d
 void AppendFrameJson(std::string* out, const tagview::FrameView& frame) {
   out->append("{\"id\":");
   AppendString(out, frame.id);
-  out->append(",\"size\":" + std::to_string(frame.size));
+  out->append(",\"size\":");
+  AppendCount(out, frame.size);
   for (const tagview::Field& field : frame.fields) {
     out->push_back(',');
     AppendString(out, field.name);
     out->push_back(':');
     if (field.isNumber) {
-      out->append(std::to_string(field.number));
+      AppendCount(out, field.number);
     } else if (field.list || field.texts.size() != 1) {
       out->push_back('[');
       for (size_t i = 0; i < field.texts.size(); ++i) {

@@ -1,7 +1,8 @@
 #include "output/report_format.h"
 
-#include <cstdio>   // snprintf
-#include <cstring>  // strlen, strcmp
+#include <charconv>  // to_chars
+#include <cstdio>    // snprintf
+#include <cstring>   // strlen, strcmp
 
 #include "output/frame_format.h"
 #include "text/text_escape.h"
@@ -28,6 +29,13 @@ std::string Decimal(double value, const char* format = "%.6g") {
   char text[32];
   std::snprintf(text, sizeof(text), format, value);
   return text;
+}
+
+// A number appended without a string of its own.
+void AppendUnsigned(std::string* out, uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
 }
 
 // 3:25.120, or 1:02:03.004 from an hour on.
@@ -210,11 +218,18 @@ void AppendJsonAudio(std::string* out, const AudioSummary& audio) {
     out->append("null");
     return;
   }
-  out->append(audio.hasDuration ? "{\"duration_ms\":" + std::to_string(audio.durationMs) +
-                                      ",\"bitrate_kbps\":" + std::to_string(audio.bitrateKbps)
-                                : std::string("{\"duration_ms\":null,\"bitrate_kbps\":null"));
-  out->append(",\"sample_rate\":" + std::to_string(audio.sampleRate));
-  out->append(",\"channels\":" + std::to_string(audio.channels));
+  if (audio.hasDuration) {
+    out->append("{\"duration_ms\":");
+    AppendUnsigned(out, audio.durationMs);
+    out->append(",\"bitrate_kbps\":");
+    AppendUnsigned(out, audio.bitrateKbps);
+  } else {
+    out->append("{\"duration_ms\":null,\"bitrate_kbps\":null");
+  }
+  out->append(",\"sample_rate\":");
+  AppendUnsigned(out, audio.sampleRate);
+  out->append(",\"channels\":");
+  AppendUnsigned(out, audio.channels);
   out->append(",\"mode\":");
   AppendJsonValue(out, audio.mode);
   out->append(",\"format\":");
@@ -236,7 +251,10 @@ void AppendJsonAudio(std::string* out, const AudioSummary& audio) {
 }
 
 void AppendJsonAudioNumber(std::string* out, bool known, uint64_t value) {
-  out->append(known ? std::to_string(value) : "null");
+  if (known)
+    AppendUnsigned(out, value);
+  else
+    out->append("null");
 }
 
 void AppendJsonLegacy(std::string* out, const LegacySummary& legacy) {

@@ -47,12 +47,15 @@ class CachedByteSource final : public mpeg_audio::ByteSource {
   CachedFile* mFile;
 };
 
-const char* LayerName(int layer) {
-  switch (layer) {
-    case 1: return "I";
-    case 2: return "II";
-    default: return "III";
-  }
+// "MPEG-1 Layer III", from a table: no string is put together per file.
+const char* FormatName(mpeg_audio::MpegVersion version, int layer) {
+  static const char* const kNames[3][3] = {
+      {"MPEG-1 Layer I", "MPEG-1 Layer II", "MPEG-1 Layer III"},
+      {"MPEG-2 Layer I", "MPEG-2 Layer II", "MPEG-2 Layer III"},
+      {"MPEG-2.5 Layer I", "MPEG-2.5 Layer II", "MPEG-2.5 Layer III"}};
+  const int v = version == mpeg_audio::MpegVersion::kMpeg1 ? 0 : version == mpeg_audio::MpegVersion::kMpeg2 ? 1 : 2;
+  const int l = layer >= 1 && layer <= 3 ? layer - 1 : 2;
+  return kNames[v][l];
 }
 
 void Summarise(const mpeg_audio::AudioProperties& in, AudioSummary* out) {
@@ -63,7 +66,7 @@ void Summarise(const mpeg_audio::AudioProperties& in, AudioSummary* out) {
   out->sampleRate = in.sampleRate;
   out->channels = static_cast<unsigned>(in.channels);
   out->mode = mpeg_audio::ChannelModeName(in.mode);
-  out->format = std::string("MPEG-") + mpeg_audio::VersionName(in.version) + " Layer " + LayerName(in.layer);
+  out->format = FormatName(in.version, in.layer);
   out->vbr = in.vbr;
   out->estimated = in.estimated;
   out->encoder = in.encoder;
