@@ -1,6 +1,9 @@
 // The parts of id3scan that decide what reaches the output and the cover folder.
 #include <gtest/gtest.h>
 
+#include <stdio.h>  // tmpfile
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "index_path.h"
 #include "output/cover_writer.h"
 #include "output/report_format.h"
+#include "read/cached_file.h"
 #include "text/text_escape.h"
 #include "walk/name_filter.h"
 #include "walk/tree_walk.h"
@@ -119,6 +123,42 @@ TEST(TextReport, KnownKeysInReadingOrderThenOthers) {
             "  genre        Rock\n"
             "  zzz          other\n"
             "\n");
+}
+
+// Every read through the cache gives the file's bytes, from the prefix, the tail, the window or
+// straight from the file, and never more than the file holds.
+TEST(CachedFile, ReadsAreTheFilesBytesWhereverTheyComeFrom) {
+  std::string bytes(100 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(fflush(file), 0);
+  const uint64_t size = bytes.size();
+  const auto* prefix = reinterpret_cast<const unsigned char*>(bytes.data());
+  struct Case {
+    uint64_t offset;
+    size_t n;
+  };
+  const Case cases[] = {
+      {0, 10},          {5, 600},          {590, 20},         {size - 128, 128}, {size - 10, 100},
+      {size, 4},        {size + 9, 4},     {40000, 3},        {40002, 2000},     {39000, 5000},
+      {1000, 40 * 1024}, {size - 9000, 9000}, {0, size + 10},
+  };
+  for (const size_t prefixSize : {size_t{0}, size_t{600}}) {
+    CachedFile cache;
+    cache.reset(fileno(file), size, prefix, prefixSize);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "prefix " << prefixSize << " offset " << c.offset << " n " << c.n);
+      std::string out(c.n + 16, '\x55');
+      const ssize_t got = cache.read(c.offset, &out[0], c.n);
+      const size_t want = c.offset >= size ? 0 : std::min<uint64_t>(c.n, size - c.offset);
+      ASSERT_EQ(got, static_cast<ssize_t>(want));
+      EXPECT_EQ(out.substr(0, want), bytes.substr(std::min<uint64_t>(c.offset, size), want));
+      EXPECT_EQ(out.substr(want), std::string(c.n + 16 - want, '\x55'));  // nothing past what was read
+    }
+  }
+  fclose(file);
 }
 
 TEST(VersionName, EveryCode) {
