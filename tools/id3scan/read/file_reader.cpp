@@ -1,11 +1,9 @@
 #include "read/file_reader.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>   // snprintf
-#include <cstring>  // memcpy, strcmp
+#include <cstring>  // strcmp
 #include <string_view>
 
 #include "audio_properties.h"
