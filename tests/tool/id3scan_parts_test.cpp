@@ -1,6 +1,9 @@
 // The parts of id3scan that decide what reaches the output and the cover folder.
 #include <gtest/gtest.h>
 
+#include <stdio.h>  // tmpfile
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "index_path.h"
 #include "output/cover_writer.h"
 #include "output/report_format.h"
+#include "read/cached_file.h"
 #include "text/text_escape.h"
+#include "walk/name_filter.h"
 #include "walk/tree_walk.h"
 
 namespace {
@@ -67,43 +72,47 @@ TEST(TextEscape, JsonAndTerminalForms) {
   }
 }
 
-TagView MakeTag(int version, const std::vector<metadata>& pairs) {
-  TagView tag;
-  tag.version = version;
-  tag.pairs = pairs.data();
-  tag.pairCount = pairs.size();
-  return tag;
+FileReport MakeTag(int version, const std::vector<metadata>& pairs) {
+  FileReport report;
+  report.tag.version = version;
+  report.tag.pairs = pairs.data();
+  report.tag.pairCount = pairs.size();
+  return report;
 }
+
+const std::vector<Field> kJsonFields = DefaultFields(ReportFormat::kJson);
+const std::vector<Field> kTextFields = DefaultFields(ReportFormat::kText);
 
 TEST(JsonReport, RepeatedKeyBecomesAnArrayInFirstOccurrenceOrder) {
   const std::vector<metadata> pairs = {
       {"artist", "Simon"}, {"title", "The Boxer"}, {"artist", "Garfunkel"}, {"year", "1969"}, {"artist", "Halee"}};
   std::string out;
-  AppendJsonReport(&out, "a/b.mp3", MakeTag(5, pairs));
+  AppendJsonReport(&out, "a/b.mp3", MakeTag(5, pairs), kJsonFields);
   EXPECT_EQ(out,
             "{\"path\":\"a/b.mp3\",\"version\":5,\"version_name\":\"ID3v2.4\",\"tags\":{\"artist\":"
-            "[\"Simon\",\"Garfunkel\",\"Halee\"],\"title\":\"The Boxer\",\"year\":\"1969\"},\"picture\":null}\n");
+            "[\"Simon\",\"Garfunkel\",\"Halee\"],\"title\":\"The Boxer\",\"year\":\"1969\"},\"picture\":null,"
+            "\"audio\":null,\"legacy\":null,\"warnings\":[]}\n");
 }
 
 TEST(JsonReport, PictureAndNullStrings) {
   const std::vector<metadata> pairs = {{"title", nullptr}, {nullptr, "x"}};
-  TagView tag = MakeTag(4, pairs);
+  FileReport report = MakeTag(4, pairs);
   const unsigned char bytes[3] = {1, 2, 3};
-  tag.picture = bytes;
-  tag.pictureSize = sizeof(bytes);
-  tag.mime = "image/png";
+  report.tag.picture = bytes;
+  report.tag.pictureSize = sizeof(bytes);
+  report.tag.mime = "image/png";
   std::string out;
-  AppendJsonReport(&out, "p.mp3", tag);
+  AppendJsonReport(&out, "p.mp3", report, kJsonFields);
   EXPECT_EQ(out,
             "{\"path\":\"p.mp3\",\"version\":4,\"version_name\":\"ID3v2.3\",\"tags\":{\"title\":\"\",\"\":\"x\"},"
-            "\"picture\":{\"mime\":\"image/png\",\"size\":3}}\n");
+            "\"picture\":{\"mime\":\"image/png\",\"size\":3},\"audio\":null,\"legacy\":null,\"warnings\":[]}\n");
 }
 
 TEST(TextReport, KnownKeysInReadingOrderThenOthers) {
   const std::vector<metadata> pairs = {{"genre", "Rock"}, {"zzz", "other"}, {"year", "1977"},
                                        {"title", "Heroes"}, {"artist", "A"}, {"artist", "B"}};
   std::string out;
-  AppendTextReport(&out, "h.mp3", MakeTag(3, pairs));
+  AppendTextReport(&out, "h.mp3", MakeTag(3, pairs), kTextFields);
   EXPECT_EQ(out,
             "h.mp3\n"
             "  version      ID3v2.2\n"
@@ -114,6 +123,42 @@ TEST(TextReport, KnownKeysInReadingOrderThenOthers) {
             "  genre        Rock\n"
             "  zzz          other\n"
             "\n");
+}
+
+// Every read through the cache gives the file's bytes, from the prefix, the tail, the window or
+// straight from the file, and never more than the file holds.
+TEST(CachedFile, ReadsAreTheFilesBytesWhereverTheyComeFrom) {
+  std::string bytes(100 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(fflush(file), 0);
+  const uint64_t size = bytes.size();
+  const auto* prefix = reinterpret_cast<const unsigned char*>(bytes.data());
+  struct Case {
+    uint64_t offset;
+    size_t n;
+  };
+  const Case cases[] = {
+      {0, 10},          {5, 600},          {590, 20},         {size - 128, 128}, {size - 10, 100},
+      {size, 4},        {size + 9, 4},     {40000, 3},        {40002, 2000},     {39000, 5000},
+      {1000, 40 * 1024}, {size - 9000, 9000}, {0, size + 10},
+  };
+  for (const size_t prefixSize : {size_t{0}, size_t{600}}) {
+    CachedFile cache;
+    cache.reset(fileno(file), size, prefix, prefixSize);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "prefix " << prefixSize << " offset " << c.offset << " n " << c.n);
+      std::string out(c.n + 16, '\x55');
+      const ssize_t got = cache.read(c.offset, &out[0], c.n);
+      const size_t want = c.offset >= size ? 0 : std::min<uint64_t>(c.n, size - c.offset);
+      ASSERT_EQ(got, static_cast<ssize_t>(want));
+      EXPECT_EQ(out.substr(0, want), bytes.substr(std::min<uint64_t>(c.offset, size), want));
+      EXPECT_EQ(out.substr(want), std::string(c.n + 16 - want, '\x55'));  // nothing past what was read
+    }
+  }
+  fclose(file);
 }
 
 TEST(VersionName, EveryCode) {
@@ -168,13 +213,98 @@ TEST(ExtensionForMime, KnownTypesAndTheRest) {
   for (const auto& c : cases) EXPECT_STREQ(ExtensionForMime(c.first), c.second) << c.first;
 }
 
-TEST(HasAudioExtension, AnyCaseOfTheFour) {
+TEST(NameFilter, AudioExtensionsInAnyCaseByDefault) {
+  const NameFilter audio;
   const std::pair<const char*, bool> cases[] = {
       {"a.mp3", true},  {"a.MP3", true},    {"a.Mp2", true},    {"a.mpa", true},  {"a.AAC", true},
       {"x.y.mp3", true}, {".mp3", true},    {"a.mp3.bak", false}, {"a.mp30", false}, {"amp3", false},
       {"a.flac", false}, {"a.", false},     {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasAudioExtension(c.first), c.second) << c.first;
+  for (const auto& c : cases) EXPECT_EQ(audio.wants(c.first), c.second) << c.first;
+  EXPECT_TRUE(NameFilter::Everything().wants("README"));
+}
+
+TEST(NameFilter, ExtensionLists) {
+  struct Case {
+    const char* list;
+    bool valid;
+    std::vector<std::pair<const char*, bool>> names;
+  };
+  const Case cases[] = {
+      {"id3", true, {{"dump.id3", true}, {"dump.ID3", true}, {"a.mp3", false}}},
+      {".MP3,id3", true, {{"a.mp3", true}, {"b.id3", true}, {"c.mp2", false}}},
+      {"tar.gz", false, {}},
+      {"", false, {}},
+      {"mp3,", false, {}},
+      {",mp3", false, {}},
+      {"a/b", false, {}},
+      {".", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    NameFilter filter;
+    std::string error;
+    ASSERT_EQ(NameFilter::Parse(c.list, &filter, &error), c.valid) << error;
+    if (!c.valid) {
+      EXPECT_NE(error.find(c.list), std::string::npos) << error;
+    }
+    for (const auto& name : c.names) EXPECT_EQ(filter.wants(name.first), name.second) << name.first;
+  }
+}
+
+TEST(FieldList, NamesInTheirOrderEachOnce) {
+  std::vector<Field> fields;
+  std::string error;
+  ASSERT_TRUE(ParseFieldList("genre,path,sample_rate,warnings", &fields, &error)) << error;
+  EXPECT_EQ(fields, (std::vector<Field>{Field::kGenre, Field::kPath, Field::kSampleRate, Field::kWarnings}));
+  const std::pair<const char*, const char*> bad[] = {
+      {"title,Title", "unknown field 'Title'"}, {"title,,album", "unknown field ''"},
+      {"album,album", "field 'album' given twice"}, {"", "unknown field ''"}};
+  for (const auto& c : bad) {
+    EXPECT_FALSE(ParseFieldList(c.first, &fields, &error)) << c.first;
+    EXPECT_EQ(error.rfind(c.second, 0), 0u) << error;
+  }
+}
+
+// One file's report through each format, with fields chosen: the fields in their order, a field
+// the file lacks as null (JSON) or an empty cell (CSV) or no row (text), and values escaped each
+// its own way.
+TEST(FieldList, EachFormatShowsTheFieldsInTheirOrder) {
+  const std::vector<metadata> pairs = {{"title", "A, \"B\"\nC"}, {"artist", "X"}, {"artist", "Y"}};
+  FileReport report = MakeTag(4, pairs);
+  report.warnings.push_back({"frames-skipped", "1 frame"});
+  report.audio.present = true;
+  report.audio.hasDuration = true;
+  report.audio.durationMs = 61005;
+  report.audio.bitrateKbps = 128;
+  report.audio.sampleRate = 44100;
+  report.audio.channels = 2;
+  const std::vector<Field> fields = {Field::kArtist, Field::kTitle, Field::kAlbum, Field::kDuration,
+                                     Field::kWarnings, Field::kPath};
+  std::string json;
+  AppendJsonReport(&json, "d/\xff.mp3", report, fields);
+  EXPECT_EQ(json,
+            "{\"artist\":[\"X\",\"Y\"],\"title\":\"A, \\\"B\\\"\\nC\",\"album\":null,\"duration_ms\":61005,"
+            "\"warnings\":[{\"code\":\"frames-skipped\",\"message\":\"1 frame\"}],\"path\":\"d/\\udcff.mp3\"}\n");
+  std::string csv;
+  AppendCsvHeader(&csv, fields);
+  AppendCsvReport(&csv, "d/\xff.mp3", report, fields);
+  AppendCsvError(&csv, "gone,.mp3", "No such file or directory",
+                 ReportLayout({Field::kPath, Field::kTitle, Field::kError}));
+  EXPECT_EQ(csv,
+            "artist,title,album,duration_ms,warnings,path\r\n"
+            "X; Y,\"A, \"\"B\"\"\nC\",,61005,frames-skipped: 1 frame,d/\xef\xbf\xbd.mp3\r\n"
+            "\"gone,.mp3\",,No such file or directory\r\n");
+  std::string text;
+  AppendTextReport(&text, "d/\xff.mp3", report, fields);
+  EXPECT_EQ(text,
+            "d/\\xff.mp3\n"
+            "  artist       X\n"
+            "  artist       Y\n"
+            "  title        A, \"B\"\\x0aC\n"
+            "  duration     1:01.005\n"
+            "  warning      frames-skipped: 1 frame\n"
+            "\n");
 }
 
 struct AbsoluteCase {

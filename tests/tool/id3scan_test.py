@@ -193,7 +193,7 @@ class TextTest(TempDirTest):
         self.assertFalse(any(b < 0x20 and b != 0x0a for b in result.stdout))
 
     def test_text_output_reaches_no_terminal_control(self):
-        result = run([self.path("hostile-text.mp3")])
+        result = run(["--fields", "version,tags", self.path("hostile-text.mp3")])
         self.assertEqual(result.returncode, 0, result.stderr)
         out = result.stdout.decode("utf-8")
         for bad in ("\x1b", "\t", "\u202e", "\u009b"):
@@ -662,7 +662,7 @@ HOUR_AGO = time.time() - 3600
 
 # The index's marks in the SQLite header: the application id ("id3s") and the schema version.
 INDEX_APPLICATION_ID = 0x69643373
-INDEX_SCHEMA_VERSION = 2
+INDEX_SCHEMA_VERSION = 3
 
 
 def backdate(*roots):

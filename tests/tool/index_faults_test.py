@@ -21,6 +21,7 @@ from id3scan_test import (EMULATOR, ID3SCAN, INDEX_APPLICATION_ID, INDEX_SCHEMA_
                           TempDirTest, backdate, make_samples, run)
 
 V1_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "index_v1_schema.sql")
+V2_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "index_v2_schema.sql")
 SKIPPED = 77  # the exit status ctest takes as a skip
 NOBODY = 65534
 SAVED = re.compile(rb"id3scan: .*: ([\d,]+) of ([\d,]+) changes saved: (.*)\n")
@@ -273,11 +274,13 @@ class ForeignFileTest(FaultTestBase):
 
 
 class MigrationTest(FaultTestBase):
-    """An index of the first schema is migrated once, its rows kept."""
+    """An index of an earlier schema is migrated once, its rows kept and read again to fill the new
+    columns; the next scan finds everything unchanged."""
 
-    def make_version1(self, db):
-        """A version-1 index as the first schema's scans left it, with a row per file (title 'old')."""
-        with open(V1_SCHEMA) as f:
+    def make_old(self, db, schema):
+        """An index as that schema's scans left it, with a row per file (title 'old') and one for a
+        file that is gone."""
+        with open(schema) as f:
             script = f.read()
         files = sorted(os.path.join(d, f) for d, _, fs in os.walk(self.music) for f in fs)
         now = time.time_ns()
@@ -290,31 +293,40 @@ class MigrationTest(FaultTestBase):
                                    " VALUES (?, ?, ?, 4, 'old', ?)",
                                    (path, st.st_size if st else 1, st.st_mtime_ns if st else 1, now))
             connection.execute("COMMIT")
-        return len(files)
+        return files
 
-    def test_version1_index_is_migrated_once(self):
-        old = self.path("old.db")
-        files = self.make_version1(old)
-        self.assertEqual(query(old, "PRAGMA journal_mode"), [("wal",)])
+    def test_earlier_indexes_are_migrated_once(self):
         fresh = self.path("fresh.db")
         self.make_index(fresh)
+        for version, schema in ((1, V1_SCHEMA), (2, V2_SCHEMA)):
+            with self.subTest(version=version):
+                old = self.path("old%d.db" % version)
+                files = self.make_old(old, schema)
+                self.assertEqual(query(old, "PRAGMA journal_mode"), [("wal",)])
+                ids = query(old, "SELECT id, path FROM files ORDER BY id")
 
-        status, stderr = self.scan(old)
-        self.assertEqual(status, 0, stderr)
-        self.assertIn(b"index migrated from schema version 1 to %d\n" % INDEX_SCHEMA_VERSION, stderr)
-        # Every row found again by its walk key: nothing read, the gone one removed.
-        self.assertEqual(counts_of(stderr), {"added": 0, "updated": 0, "unchanged": files, "removed": 1,
-                                             "failed": 0})
-        self.assertEqual(query(old, "SELECT count(*), min(title), max(title) FROM files"), [(files, "old", "old")])
-        self.assertEqual(query(old, "PRAGMA application_id"), [(INDEX_APPLICATION_ID,)])
-        self.assertEqual(query(old, "PRAGMA user_version"), [(INDEX_SCHEMA_VERSION,)])
-        self.assertEqual(schema_of(old), schema_of(fresh))
-        self.assertEqual(query(old, "PRAGMA integrity_check"), [("ok",)])
+                status, stderr = self.scan(old)
+                self.assertEqual(status, 0, stderr)
+                self.assertIn(b"index migrated from schema version %d to %d\n" % (version, INDEX_SCHEMA_VERSION),
+                              stderr)
+                # Every row found again by its walk key and read again; the gone one removed.
+                self.assertEqual(counts_of(stderr), {"added": 0, "updated": len(files), "unchanged": 0,
+                                                     "removed": 1, "failed": 0})
+                self.assertEqual(query(old, "SELECT id, path FROM files ORDER BY id"), ids[:-1])
+                self.assertEqual(query(old, "SELECT path, title, duration_ms IS NOT NULL, warnings FROM files"
+                                            " ORDER BY path"),
+                                 query(fresh, "SELECT path, title, duration_ms IS NOT NULL, warnings FROM files"
+                                              " ORDER BY path"))
+                self.assertEqual(query(old, "SELECT count(*) FROM frames"), query(fresh, "SELECT count(*) FROM frames"))
+                self.assertEqual(query(old, "PRAGMA application_id"), [(INDEX_APPLICATION_ID,)])
+                self.assertEqual(query(old, "PRAGMA user_version"), [(INDEX_SCHEMA_VERSION,)])
+                self.assertEqual(schema_of(old), schema_of(fresh))
+                self.assertEqual(query(old, "PRAGMA integrity_check"), [("ok",)])
 
-        status, stderr = self.scan(old)
-        self.assertEqual(status, 0, stderr)
-        self.assertNotIn(b"migrated", stderr)
-        self.assertEqual(counts_of(stderr)["unchanged"], files)
+                status, stderr = self.scan(old)
+                self.assertEqual(status, 0, stderr)
+                self.assertNotIn(b"migrated", stderr)
+                self.assertEqual(counts_of(stderr)["unchanged"], len(files))
 
 
 class CountTest(FaultTestBase):

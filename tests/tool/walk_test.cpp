@@ -63,7 +63,8 @@ TEST(TreeWalk, SaysHowEachFileWasReached) {
   tmp.fifo("music/c.mp3");  // never a file of the walk
   tmp.file("given.mp3");
   Recorder recorder;
-  TreeWalk(false, &recorder).walk({tmp.path("music"), tmp.path("given.mp3")});
+  const NameFilter audio;
+  TreeWalk(&audio, &recorder).walk({tmp.path("music"), tmp.path("given.mp3")});
   const std::vector<std::pair<std::string, FileOrigin>> expected = {
       {"a.mp3", FileOrigin::kFolder}, {"b.mp3", FileOrigin::kLink}, {"given.mp3", FileOrigin::kGiven}};
   EXPECT_EQ(recorder.files, expected);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "walk/default_jobs.h"
+#include "walk/name_filter.h"
 #include "walk/path_source.h"
 #include "walk/tree_walk.h"
 
@@ -97,12 +98,13 @@ bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::s
   std::string path;
   while (source.next(&path)) paths.push_back(path);
   Collect sink(files);
+  const NameFilter names = options.all ? NameFilter::Everything() : NameFilter();
   const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
   if (jobs > 1) {
     ListingThreads threads(jobs);
-    TreeWalk(options.all, &sink, &threads, ListingsAhead(jobs)).walk(paths);
+    TreeWalk(&names, &sink, &threads, ListingsAhead(jobs)).walk(paths);
   } else {
-    TreeWalk(options.all, &sink).walk(paths);
+    TreeWalk(&names, &sink).walk(paths);
   }
   if (source.readError() != 0) {
     *error = "cannot read " + options.filesFrom + ": " + source.readErrorText();

@@ -9,7 +9,6 @@
 #include "debug_hooks.h"
 #include "index_scan.h"
 #include "options.h"
-#include "os/log.h"
 #include "print/print_scan.h"
 #include "read/file_scanner.h"
 #include "text/text_escape.h"
@@ -66,6 +65,5 @@ int main(int argc, char** argv) {
   }
   // A closed pipe shows as EPIPE on write, where the output code ends the program quietly.
   std::signal(SIGPIPE, SIG_IGN);
-  if (options.verbose) nLogLevel = 5;
   return RunScan(options);
 }

@@ -8,7 +8,10 @@
 namespace mpeg_audio {
 
 ChunkReader::ChunkReader(ByteSource* source, uint64_t end, size_t capacity)
-    : mSource(source), mEnd(end), mBuffer(capacity < kLookahead ? kLookahead : capacity) {}
+    // No larger than the source up to `end`: a small file costs no 64 KiB buffer to clear.
+    : mSource(source),
+      mEnd(end),
+      mBuffer(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
 
 const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
   if (mReadError || offset >= mEnd) return nullptr;

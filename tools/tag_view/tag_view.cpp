@@ -47,17 +47,28 @@ std::vector<CommonField> ReadCommon(const ID3& id3) {
 // strings; no text holds a NUL, as every decoder splits or cuts at NULs.
 class TextRun {
  public:
+  // With a view, the legacy texts and their sources are kept in it as they were before conversion.
+  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) {}
   // `counted`: a text of its own, not a copy of one (the common fields repeat frames' texts).
-  void add(std::string* text, bool counted = true) {
+  // `source`: the common field's key or the frame's id, for the view's legacySources.
+  void add(std::string* text, const std::string& source = std::string(), bool counted = true) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-    if (!android::IsWellFormedUtf8(bytes, text->size())) (counted ? mLegacy : mUncounted)++;
+    if (!android::IsWellFormedUtf8(bytes, text->size())) {
+      (counted ? mLegacy : mUncounted)++;
+      if (mKeep != nullptr) {
+        mKeep->legacyTexts.push_back(*text);
+        bool seen = false;
+        for (const std::string& known : mKeep->legacySources) seen = seen || known == source;
+        if (!seen) mKeep->legacySources.push_back(source);
+      }
+    }
     mTexts.push_back(text);
   }
   void addFrames(std::vector<FrameView>* frames) {
     for (FrameView& frame : *frames) {
       for (Field& field : frame.fields) {
         for (size_t i = 0; i < field.texts.size(); ++i) {
-          if (field.raw[i]) add(&field.texts[i]);
+          if (field.raw[i]) add(&field.texts[i], frame.id);
           field.raw[i] = false;
         }
       }
@@ -80,6 +91,7 @@ class TextRun {
   }
 
  private:
+  TagView* mKeep;
   std::vector<std::string*> mTexts;
   size_t mLegacy = 0;
   size_t mUncounted = 0;
@@ -164,8 +176,8 @@ TagView ViewTag(ID3& id3) {
     view.common = ReadCommon(id3);
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
-    TextRun run;
-    for (CommonField& field : view.common) run.add(&field.value, false);
+    TextRun run(&view);
+    for (CommonField& field : view.common) run.add(&field.value, field.key, false);
     run.addFrames(&view.frames);
     if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
     size_t faults = 0;
@@ -183,8 +195,8 @@ TagView ViewTag(ID3& id3) {
   }
   // An ID3v1 tag's fields are converted on their own, as the library converts them.
   if (v1Tag) {
-    TextRun run;
-    for (CommonField& field : view.common) run.add(&field.value);
+    TextRun run(&view);
+    for (CommonField& field : view.common) run.add(&field.value, field.key);
     if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
   }
   return view;

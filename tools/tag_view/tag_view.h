@@ -65,6 +65,11 @@ struct TagView {
   std::vector<FrameView> frames;    // ID3v2 frames in tag order (none for an ID3v1 tag)
   std::vector<CommonField> common;  // the nine fields the tag has, in the library's order
   V1View v1;                        // the ID3v1 tag read beside the ID3v2 one, or the tag itself
+  // The ID3v2 tag's legacy texts (neither ASCII nor UTF-8) as they were before conversion: the
+  // sample the code page was detected from, for tools that weigh the pages themselves; and the
+  // keys of the common fields and ids of the frames they came from, each once, in tag order.
+  std::vector<std::string> legacyTexts;
+  std::vector<std::string> legacySources;
 };
 
 // Builds the view of what `id3` read. For the ID3v1 section and the v1-ignored warning, construct

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "index_connection.h"
+#include "index_path.h"
 #include "index_file.h"
 #include "text/text_escape.h"  // DecodeUtf8
 
@@ -48,6 +49,42 @@ std::string PutSql() {
 }
 
 std::string RemoveSql() { return std::string("DELETE FROM files WHERE ") + kWalkKeyColumn + " = :key"; }
+
+std::string ClearFramesSql() { return std::string("DELETE FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " = :file"; }
+
+// The id of a file's row, by its walk key. Asked after the write rather than with RETURNING, which
+// SQLite runs as a trigger: with a statement journal per row, at a cost growing with the index.
+std::string RowIdSql() { return std::string("SELECT id FROM files WHERE ") + kWalkKeyColumn + " = :key"; }
+
+// Whether a file id has frames rows. Asked before the DELETE: a statement that may change many rows
+// opens a statement journal, which costs more than the whole insert of a new file's rows.
+std::string HasFramesSql() {
+  return std::string("SELECT 1 FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " = :file LIMIT 1";
+}
+
+std::string RemoveFramesSql() {
+  return std::string("DELETE FROM frames WHERE ") + kFrameColumns[kFrameFileColumn] + " IN (SELECT id FROM files WHERE " +
+         kWalkKeyColumn + " = :key)";
+}
+
+// INSERT INTO frames (file_id, ...) VALUES (:file_id, ...)
+std::string PutFrameSql() {
+  std::string names, values;
+  for (size_t i = 0; i < kFrameColumnCount; ++i) {
+    const std::string name = kFrameColumns[i];
+    const char* comma = i == 0 ? "" : ", ";
+    names += comma + name;
+    values += comma + (":" + name);
+  }
+  return "INSERT INTO frames (" + names + ") VALUES (" + values + ")";
+}
+
+void BindTextOrNull(sqlite3_stmt* s, int index, const std::string& text) {
+  if (text.empty())
+    sqlite3_bind_null(s, index);
+  else
+    BindText(s, index, text);
+}
 
 // The header's marks, set in the transaction that makes or migrates the tables.
 std::string MarkSql() {
@@ -298,8 +335,16 @@ bool IndexDb::openIndex(IndexFileKind kind, std::string* error) {
 
   mPut = Prepare(mDb, PutSql(), error);
   mRemove = Prepare(mDb, RemoveSql(), error);
-  if (mPut == nullptr || mRemove == nullptr) return false;
+  mClearFrames = Prepare(mDb, ClearFramesSql(), error);
+  mHasFrames = Prepare(mDb, HasFramesSql(), error);
+  mRowId = Prepare(mDb, RowIdSql(), error);
+  mRemoveFrames = Prepare(mDb, RemoveFramesSql(), error);
+  mPutFrame = Prepare(mDb, PutFrameSql(), error);
+  if (mPut == nullptr || mRemove == nullptr || mClearFrames == nullptr || mHasFrames == nullptr || mRowId == nullptr ||
+      mRemoveFrames == nullptr || mPutFrame == nullptr)
+    return false;
   for (size_t i = 0; i < kFileColumnCount; ++i) mPutIndex[i] = ParameterIndex(mPut, kFileColumns[i]);
+  for (size_t i = 0; i < kFrameColumnCount; ++i) mPutFrameIndex[i] = ParameterIndex(mPutFrame, kFrameColumns[i]);
   mRemoveIndex = ParameterIndex(mRemove, "key");
   return true;
 }
@@ -362,18 +407,72 @@ bool IndexDb::put(const std::string& path, const FileRecord& record, int64_t sca
     sqlite3_bind_null(s, at[kPictureSizeColumn]);
   }
   sqlite3_bind_int64(s, at[kScannedColumn], scannedNs);
-  const int rc = sqlite3_step(s);
+  for (const FileColumn column : {kDurationColumn, kBitrateColumn, kSampleRateColumn, kChannelsColumn})
+    sqlite3_bind_null(s, at[column]);
+  if (record.hasAudio && record.hasDuration) {
+    sqlite3_bind_int64(s, at[kDurationColumn], record.durationMs);
+    sqlite3_bind_int64(s, at[kBitrateColumn], record.bitrateKbps);
+  }
+  if (record.hasAudio) {
+    sqlite3_bind_int64(s, at[kSampleRateColumn], record.sampleRate);
+    sqlite3_bind_int64(s, at[kChannelsColumn], record.channels);
+  }
+  BindText(s, at[kWarningsColumn], record.warnings);
+  if (record.hasLegacyPage) {
+    BindText(s, at[kLegacyPageColumn], record.legacyPage);
+    sqlite3_bind_double(s, at[kLegacyConfidenceColumn], record.legacyConfidence);
+  } else {
+    sqlite3_bind_null(s, at[kLegacyPageColumn]);
+    sqlite3_bind_null(s, at[kLegacyConfidenceColumn]);
+  }
+  int rc = sqlite3_step(s);
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return fail("cannot write");
   *changed = sqlite3_changes(mDb) > 0;
   ++mPending;
+  if (!*changed) return true;
+  // The row's frames: those of an earlier read replaced.
+  mKey.clear();
+  WalkKey(path.data(), path.size(), &mKey);
+  BindBlob(mRowId, 1, mKey);
+  rc = sqlite3_step(mRowId);
+  const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(mRowId, 0) : 0;
+  sqlite3_reset(mRowId);
+  if (rc != SQLITE_ROW) return fail("cannot write");
+  sqlite3_bind_int64(mHasFrames, 1, id);
+  rc = sqlite3_step(mHasFrames);
+  sqlite3_reset(mHasFrames);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail("cannot write");
+  if (rc == SQLITE_ROW) {
+    sqlite3_bind_int64(mClearFrames, 1, id);
+    rc = sqlite3_step(mClearFrames);
+    sqlite3_reset(mClearFrames);
+    if (rc != SQLITE_DONE) return fail("cannot write");
+  }
+  const int* f = mPutFrameIndex;
+  for (size_t i = 0; i < record.frameCount; ++i) {
+    const FileRecord::FrameRow& row = record.frames[i];
+    sqlite3_bind_int64(mPutFrame, f[kFrameFileColumn], id);
+    sqlite3_bind_int64(mPutFrame, f[kFramePositionColumn], static_cast<int64_t>(i));
+    BindText(mPutFrame, f[kFrameIdColumn], row.id);
+    BindTextOrNull(mPutFrame, f[kFrameDescriptionColumn], row.description);
+    BindTextOrNull(mPutFrame, f[kFrameLanguageColumn], row.language);
+    BindText(mPutFrame, f[kFrameValueColumn], row.value);
+    rc = sqlite3_step(mPutFrame);
+    sqlite3_reset(mPutFrame);
+    if (rc != SQLITE_DONE) return fail("cannot write");
+  }
   return true;
 }
 
 bool IndexDb::remove(const std::string& key, bool* removed) {
   if (!begin()) return false;
+  BindBlob(mRemoveFrames, 1, key);
+  int rc = sqlite3_step(mRemoveFrames);
+  sqlite3_reset(mRemoveFrames);
+  if (rc != SQLITE_DONE) return fail("cannot write");
   BindBlob(mRemove, mRemoveIndex, key);
-  const int rc = sqlite3_step(mRemove);
+  rc = sqlite3_step(mRemove);
   sqlite3_reset(mRemove);
   if (rc != SQLITE_DONE) return fail("cannot write");
   *removed = sqlite3_changes(mDb) > 0;
@@ -401,8 +500,18 @@ bool IndexDb::commit() {
 bool IndexDb::close(bool succeeded, std::string* error) {
   sqlite3_finalize(mPut);
   sqlite3_finalize(mRemove);
+  sqlite3_finalize(mClearFrames);
+  sqlite3_finalize(mHasFrames);
+  sqlite3_finalize(mRowId);
+  sqlite3_finalize(mRemoveFrames);
+  sqlite3_finalize(mPutFrame);
   mPut = nullptr;
   mRemove = nullptr;
+  mClearFrames = nullptr;
+  mHasFrames = nullptr;
+  mRowId = nullptr;
+  mRemoveFrames = nullptr;
+  mPutFrame = nullptr;
   bool closed = true;
   if (mDb != nullptr && mWritable) {
     if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);

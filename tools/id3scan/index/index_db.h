@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index_cursor.h"
 #include "index_schema.h"
@@ -25,6 +26,23 @@ struct FileRecord {
   bool hasPicture = false;
   std::string mime;
   int64_t pictureSize = 0;
+  bool hasAudio = false;
+  bool hasDuration = false;  // with the audio: its duration and bitrate are known
+  int64_t durationMs = 0;
+  int64_t bitrateKbps = 0;
+  int64_t sampleRate = 0;
+  int64_t channels = 0;
+  std::string warnings;  // a JSON array
+  bool hasLegacyPage = false;
+  std::string legacyPage;
+  double legacyConfidence = 0;
+  // The frames table's rows of the file: one value of a text-bearing frame each. "" for a
+  // description or language the frame has not.
+  struct FrameRow {
+    std::string id, description, language, value;
+  };
+  std::vector<FrameRow> frames;
+  size_t frameCount = 0;  // frames[0, frameCount) are this file's; the rest keep their capacity
 };
 
 // A database opened for one scan. open() takes the scan lock (an flock on the file: only one scan
@@ -57,10 +75,11 @@ class IndexDb {
   // Whether the index has no row at all (a first scan), or *error.
   bool empty(bool* isEmpty, std::string* error);
 
-  // Writes the row of the file at path (the path's bytes), adding it or replacing the one there;
-  // *changed is false when this scan (scannedNs) had already written it.
+  // Writes the row of the file at path (the path's bytes) and its frames' rows, adding them or
+  // replacing those there; *changed is false when this scan (scannedNs) had already written it.
   bool put(const std::string& path, const FileRecord& record, int64_t scannedNs, bool* changed);
-  // Removes the row whose walk key is key, if there is one; *removed says whether there was.
+  // Removes the row whose walk key is key, and its frames' rows, if there is one; *removed says
+  // whether there was.
   bool remove(const std::string& key, bool* removed);
   // Commits the open transaction, if any.
   bool commit();
@@ -93,6 +112,13 @@ class IndexDb {
   int mPutIndex[kFileColumnCount] = {};
   sqlite3_stmt* mRemove = nullptr;
   int mRemoveIndex = 0;
+  sqlite3_stmt* mClearFrames = nullptr;   // of one file, by its id
+  sqlite3_stmt* mHasFrames = nullptr;
+  sqlite3_stmt* mRowId = nullptr;         // a row's id by its walk key
+  std::string mKey;
+  sqlite3_stmt* mRemoveFrames = nullptr;  // of one file, by its walk key
+  sqlite3_stmt* mPutFrame = nullptr;
+  int mPutFrameIndex[kFrameColumnCount] = {};
   int mMigratedFrom = 0;
   bool mWritable = false;  // known to be ours and writable: close() may checkpoint
   bool mInTransaction = false;

@@ -78,7 +78,7 @@ int RunIndexScan(const Options& options, PathSource* paths, const DebugHooks& ho
           }
           AbsolutePath(given, cwd, &root[0]);
           feed.startRoot(root[0]);
-          TreeWalk(options.all, &feed, out, ListingsAhead(options.jobs)).walk(root);
+          TreeWalk(&options.names, &feed, out, ListingsAhead(options.jobs)).walk(root);
           feed.finishRoot();
           // A list on a pipe may be written as things happen: what it gave is indexed at once.
           if (paths->mayWait()) out->handOverNow();

@@ -22,7 +22,7 @@ void Fail(IndexEntry* entry, const char* reason) {
   SetMessage(entry, reason);
 }
 
-void FillRecord(const TagView& tag, const struct stat& st, FileRecord* record) {
+void FillTag(const TagView& tag, const struct stat& st, FileRecord* record) {
   record->size = st.st_size;
   record->mtimeNs = Nanoseconds(st.st_mtim);
   record->version = tag.version;
@@ -51,7 +51,90 @@ void FillRecord(const TagView& tag, const struct stat& st, FileRecord* record) {
   }
 }
 
+const tagview::Field* FieldNamed(const tagview::FrameView& frame, const char* name) {
+  for (const tagview::Field& field : frame.fields)
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
+std::string FirstText(const tagview::Field* field) {
+  return field != nullptr && !field->isNumber && !field->texts.empty() ? field->texts[0] : std::string();
+}
+
+FileRecord::FrameRow* NextFrameRow(FileRecord* record) {
+  if (record->frameCount == record->frames.size()) record->frames.emplace_back();
+  return &record->frames[record->frameCount++];
+}
+
+// The frames table's rows of the text-bearing frames: text frames and TXXX a row per value, COMM
+// and USLT their text, URL frames their address, POPM its rating, PCNT its count. Pictures and
+// other binary frames have none; the texts are the view's, valid UTF-8 already.
+void FillFrames(const tagview::TagView& view, FileRecord* record) {
+  record->frameCount = 0;
+  for (const tagview::FrameView& frame : view.frames) {
+    std::string description = FirstText(FieldNamed(frame, "description"));
+    if (description.empty()) description = FirstText(FieldNamed(frame, "email"));
+    const std::string language = FirstText(FieldNamed(frame, "language"));
+    std::vector<std::string> values;
+    if (const tagview::Field* list = FieldNamed(frame, "values")) {
+      values = list->texts;
+    } else if (const tagview::Field* text = FieldNamed(frame, "text")) {
+      if (!text->isNumber) values = text->texts;
+    } else if (const tagview::Field* url = FieldNamed(frame, "url")) {
+      values = url->texts;
+    } else if (const tagview::Field* rating = FieldNamed(frame, "rating")) {
+      values.push_back(std::to_string(rating->number));
+    } else if (const tagview::Field* count = FieldNamed(frame, "count")) {
+      values.push_back(std::to_string(count->number));
+    }
+    for (const std::string& value : values) {
+      FileRecord::FrameRow* row = NextFrameRow(record);
+      row->id = frame.id;
+      row->description = description;
+      row->language = language;
+      row->value = value;
+    }
+  }
+}
+
+void FillReport(const FileReport& report, FileRecord* record) {
+  const AudioSummary& audio = report.audio;
+  record->hasAudio = audio.present;
+  record->hasDuration = audio.hasDuration;
+  record->durationMs = static_cast<int64_t>(audio.durationMs);
+  record->bitrateKbps = audio.bitrateKbps;
+  record->sampleRate = audio.sampleRate;
+  record->channels = audio.channels;
+  record->warnings.assign("[");
+  for (size_t i = 0; i < report.warnings.size(); ++i) {
+    const Warning& warning = report.warnings[i];
+    if (i > 0) record->warnings.push_back(',');
+    record->warnings.append("{\"code\":");
+    AppendJsonString(&record->warnings, warning.code.data(), warning.code.size(), InvalidUtf8::kReplace);
+    record->warnings.append(",\"message\":");
+    AppendJsonString(&record->warnings, warning.message.data(), warning.message.size(), InvalidUtf8::kReplace);
+    record->warnings.push_back('}');
+  }
+  record->warnings.push_back(']');
+  record->hasLegacyPage = report.legacy.present && !report.legacy.page.empty();
+  record->legacyPage = report.legacy.page;
+  record->legacyConfidence = report.legacy.confidence;
+  FillFrames(report.view, record);
+}
+
+// Everything the index keeps: the tag view for the warnings, legacy page and frames, the audio.
+ReadChoices IndexChoices(const Options& options) {
+  ReadChoices choices;
+  choices.view = true;
+  choices.frames = true;
+  choices.audio = true;
+  choices.exactDuration = options.exactDuration;
+  return choices;
+}
+
 }  // namespace
+
+IndexWorker::IndexWorker(IndexRun* run) : mRun(run), mReader(IndexChoices(run->options)) {}
 
 IndexWorker::~IndexWorker() {
   closeFolder();
@@ -193,9 +276,9 @@ void IndexWorker::processFile(IndexEntry* entry) {
     entry->outcome = Outcome::kUnchanged;
     return;
   }
-  TagView tag;
-  const int error = mScanner.scan(entry->path.c_str(), entry->origin, &tag);
+  const int error = mReader.read(entry->path.c_str(), entry->origin, &mReport);
   if (error != 0) return Fail(entry, ScanErrorText(error));
-  FillRecord(tag, st, &entry->record);
+  FillTag(mReport.tag, st, &entry->record);
+  FillReport(mReport, &entry->record);
   entry->outcome = entry->stored ? Outcome::kUpdated : Outcome::kAdded;
 }

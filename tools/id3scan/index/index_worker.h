@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "read/file_scanner.h"
+#include "read/file_reader.h"
 #include "index_db.h"
 #include "index_entry.h"
 
@@ -14,7 +14,7 @@
 // one too, for the later runs of a slot with many rows passed by.
 class IndexWorker {
  public:
-  explicit IndexWorker(IndexRun* run) : mRun(run) {}
+  explicit IndexWorker(IndexRun* run);
   IndexWorker(const IndexWorker&) = delete;
   IndexWorker& operator=(const IndexWorker&) = delete;
   // Closes the cursor; a failure to close it is the run's cursor error.
@@ -37,7 +37,8 @@ class IndexWorker {
   void closeFolder();
 
   IndexRun* mRun;
-  FileScanner mScanner;
+  FileReader mReader;
+  FileReport mReport;
   std::unique_ptr<IndexCursor> mCursor;
   bool mCursorFailed = false;
   std::string mRowKey;

@@ -24,6 +24,6 @@ uint64_t ProgressTotal(const Options& options) {
   // that may be a pipe (it cannot be read twice).
   if (options.quiet || !options.filesFrom.empty() || isatty(STDERR_FILENO) != 1) return 0;
   CountSink counter;
-  TreeWalk(options.all, &counter).walk(options.paths);
+  TreeWalk(&options.names, &counter).walk(options.paths);
   return counter.count();
 }

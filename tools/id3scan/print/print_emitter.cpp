@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "output/report_format.h"
 #include "text/text_escape.h"
 
 PrintEmitter::PrintEmitter(const Options& options, CoverWriter* covers, uint64_t total)
@@ -11,7 +12,13 @@ PrintEmitter::PrintEmitter(const Options& options, CoverWriter* covers, uint64_t
       mStdoutIsTerminal(isatty(STDOUT_FILENO) == 1),
       mProgress(options.quiet ? 0 : total, mStdoutIsTerminal),
       mSink(&mProgress),
-      mLastFlush(std::chrono::steady_clock::now()) {}
+      mLastFlush(std::chrono::steady_clock::now()) {
+  if (options.csv) {
+    std::string header;
+    AppendCsvHeader(&header, options.fields);
+    mSink.append(header);
+  }
+}
 
 void PrintEmitter::emit(PrintSlot* slot) {
   if (slot->hasPicture) {

@@ -41,9 +41,9 @@ class PrintFeed : public WalkSink {
 
 // Walks each path of paths in turn; with tasks, up to `ahead` folders are listed on other threads
 // before the walk reaches them.
-void WalkPaths(PathSource* paths, bool all, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
+void WalkPaths(PathSource* paths, const NameFilter* names, WalkSink* sink, TaskQueue* tasks, size_t ahead) {
   std::vector<std::string> one(1);
-  while (paths->next(&one[0])) TreeWalk(all, sink, tasks, ahead).walk(one);
+  while (paths->next(&one[0])) TreeWalk(names, sink, tasks, ahead).walk(one);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ int RunPrint(const Options& options, PathSource* paths) {
       options.jobs, perJob, [&] { return std::make_unique<PrintWorker>(options); }, &emitter,
       [&](SlotFeed<PrintSlot>* out) {
         PrintFeed feed(out);
-        WalkPaths(paths, options.all, &feed, out, ListingsAhead(options.jobs));
+        WalkPaths(paths, &options.names, &feed, out, ListingsAhead(options.jobs));
       });
   return emitter.finish();
 }

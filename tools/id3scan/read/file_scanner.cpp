@@ -58,43 +58,76 @@ void FileScanner::releaseHandle() {
 
 const char* ScanErrorText(int error) { return error == kNotRegularFile ? "not a regular file" : std::strerror(error); }
 
-int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag) {
+int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag, OpenFileVisitor* visitor) {
   releaseHandle();
   *tag = TagView();
   gOpens.fetch_add(1, std::memory_order_relaxed);
   int openError = 0;
-  const int fd = mOpener.open(path, origin, &openError);
+  int64_t size = -1;
+  const int fd = mOpener.open(path, origin, &openError, &size);
   if (fd < 0) return openError;
-  int error = scanSeekable(fd, tag);
+  mPrefixSize = 0;
+  mWhole = false;
+  bool stream = false;
+  size_t readAhead = visitor != nullptr ? visitor->readAhead() : kReadAhead;
+  // A size known from the open: no read past the end to find it.
+  if (size >= 0 && static_cast<uint64_t>(size) < kHeadSize + readAhead)
+    readAhead = size > static_cast<int64_t>(kHeadSize) ? static_cast<size_t>(size) - kHeadSize : 0;
+  int error = scanSeekable(fd, tag, readAhead, size, &stream);
+  if (error == 0 && !stream && visitor != nullptr)
+    visitor->visit(fd, mBuffer.data(), mPrefixSize, mWhole ? static_cast<int64_t>(mPrefixSize) : -1);
   close(fd);
   return error;
 }
 
-int FileScanner::scanSeekable(int fd, TagView* tag) {
-  if (mBuffer.size() < kHeadSize) mBuffer.resize(kHeadSize);
-  const ssize_t head = ReadAt(fd, mBuffer.data(), kHeadSize, 0);
-  if (head < 0) return errno == ESPIPE ? scanStream(fd, tag) : errno;
-  const auto headSize = static_cast<size_t>(head);
-  if (headSize < kHeadSize) return 0;  // too short for any tag
+// The head, the tag it announces and the bytes after it: the first read takes the head and
+// readAhead bytes more, which hold the whole tag of most files (and all of a small file).
+int FileScanner::scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t size, bool* stream) {
+  const size_t first = kHeadSize + readAhead;
+  if (mBuffer.size() < first) mBuffer.resize(first);
+  const ssize_t head = ReadAt(fd, mBuffer.data(), first, 0);
+  if (head < 0 && errno == ESPIPE) {
+    *stream = true;
+    return scanStream(fd, tag);
+  }
+  if (head < 0) return errno;
+  size_t have = static_cast<size_t>(head);
+  mPrefixSize = have;
+  // A short read is the end of the file: have is its size.
+  mWhole = have < first || (size >= 0 && have == static_cast<uint64_t>(size));
+  if (have < kHeadSize) return 0;  // too short for any tag
 
   const size_t want = V2ReadSize(mBuffer.data());
   if (want > 0) {
-    if (mBuffer.size() < want) mBuffer.resize(want);
-    const ssize_t got = ReadAt(fd, mBuffer.data() + kHeadSize, want - kHeadSize, kHeadSize);
-    if (got < 0) return errno;
-    if (parseV2(kHeadSize + static_cast<size_t>(got))) {
+    if (want > have && !mWhole) {
+      if (mBuffer.size() < want) mBuffer.resize(want);
+      const ssize_t got = ReadAt(fd, mBuffer.data() + have, want - have, static_cast<off_t>(have));
+      if (got < 0) return errno;
+      mWhole = static_cast<size_t>(got) < want - have ||
+               (size >= 0 && have + static_cast<size_t>(got) == static_cast<uint64_t>(size));
+      have += static_cast<size_t>(got);
+      mPrefixSize = have;
+    }
+    // The tag's bytes, as many as the file holds, and nothing after them.
+    if (parseV2(want < have ? want : have)) {
       fill(tag);
       return 0;
     }
   }
 
+  unsigned char last[kV1Size];  // apart from mBuffer, which keeps the file's first bytes
+  if (mWhole) {
+    if (have < kV1Size) return 0;
+    std::memcpy(last, mBuffer.data() + have - kV1Size, kV1Size);
+    if (parseV1(last)) fill(tag);
+    return 0;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (st.st_size < static_cast<off_t>(kV1Size)) return 0;
-  if (mBuffer.size() < kV1Size) mBuffer.resize(kV1Size);
-  const ssize_t got = ReadAt(fd, mBuffer.data(), kV1Size, st.st_size - static_cast<off_t>(kV1Size));
+  const ssize_t got = ReadAt(fd, last, kV1Size, st.st_size - static_cast<off_t>(kV1Size));
   if (got < 0) return errno;
-  if (static_cast<size_t>(got) == kV1Size && parseV1(mBuffer.data())) fill(tag);
+  if (static_cast<size_t>(got) == kV1Size && parseV1(last)) fill(tag);
   return 0;
 }
 

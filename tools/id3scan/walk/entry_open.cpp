@@ -32,8 +32,9 @@ int EntryOpener::folderFor(const char* path, size_t slash) {
   return mFolderFd;
 }
 
-int EntryOpener::open(const char* path, FileOrigin origin, int* error) {
+int EntryOpener::open(const char* path, FileOrigin origin, int* error, int64_t* size) {
   constexpr int kRead = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  if (size != nullptr) *size = -1;
   if (origin == FileOrigin::kGiven) {
     const int fd = ::open(path, kRead);
     if (fd < 0) *error = errno;
@@ -57,5 +58,6 @@ int EntryOpener::open(const char* path, FileOrigin origin, int* error) {
     close(fd);
     return -1;
   }
+  if (size != nullptr) *size = st.st_size;
   return fd;  // O_NONBLOCK stays: reads of a regular file never wait, so it changes nothing
 }

@@ -1,6 +1,7 @@
 // Opens the files a walk hands on, so that only a regular file is ever read from a folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "walk/tree_walk.h"  // FileOrigin
@@ -23,7 +24,8 @@ class EntryOpener {
 
   // Returns a read-only descriptor for path, which the caller closes, or -1 with the errno value of
   // the open in *error, or kNotRegularFile.
-  int open(const char* path, FileOrigin origin, int* error);
+  // With size, the file's size from that fstat goes there (-1 for a kGiven path, not examined).
+  int open(const char* path, FileOrigin origin, int* error, int64_t* size = nullptr);
 
   // Test builds only: a function called with each folder entry's path just before it is opened,
   // to change the entry in the window between the walk and the open. Null (the default): none.

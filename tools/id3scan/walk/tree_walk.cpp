@@ -7,31 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>  // strcmp, strrchr
-
-#include "text/ascii_case.h"
+#include <cstring>  // strcmp
 
 // 32-bit offsets and inode numbers fail on files of 2 GiB or more and on file systems whose folder
 // positions or inode numbers need 64 bits: the build defines _FILE_OFFSET_BITS=64.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "id3scan needs 64-bit file offsets");
 
-bool HasAudioExtension(const char* name) {
-  const char* dot = std::strrchr(name, '.');
-  if (dot == nullptr) return false;
-  ++dot;
-  return EqualsIgnoringCase(dot, "mp3") || EqualsIgnoringCase(dot, "mp2") || EqualsIgnoringCase(dot, "mpa") ||
-         EqualsIgnoringCase(dot, "aac");
-}
-
-namespace {
-
-bool Wanted(bool all, const char* name) { return all || HasAudioExtension(name); }
-
-}  // namespace
-
-void FolderListing::reset(const std::string& path, bool all) {
+void FolderListing::reset(const std::string& path, const NameFilter* names) {
   mPath = path;
-  mAll = all;
+  mFilter = names;
   state = State::kIdle;
 }
 
@@ -67,7 +51,7 @@ void FolderListing::run() {
       kind = Kind::kFolder;
     } else if (d->d_type == DT_REG) {
       // Names that cannot be files are dropped here, before they cost any room.
-      if (!Wanted(mAll, d->d_name)) continue;
+      if (!mFilter->wants(d->d_name)) continue;
       kind = Kind::kFile;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       // What it leads to, through the open folder: a link is followed. A file system that gives
@@ -79,14 +63,14 @@ void FolderListing::run() {
         got = fstatat(dirfd(dir), d->d_name, &st, 0);
       }
       if (got != 0) {
-        if (!Wanted(mAll, d->d_name)) continue;
+        if (!mFilter->wants(d->d_name)) continue;
         mEntries.push_back(Entry{mNames.size(), Kind::kError, link, errno});
         mNames.insert(mNames.end(), d->d_name, d->d_name + std::strlen(d->d_name) + 1);
         continue;
       }
       if (S_ISDIR(st.st_mode)) {
         kind = Kind::kFolder;
-      } else if (S_ISREG(st.st_mode) && Wanted(mAll, d->d_name)) {
+      } else if (S_ISREG(st.st_mode) && mFilter->wants(d->d_name)) {
         kind = Kind::kFile;
       } else {
         continue;
@@ -110,7 +94,7 @@ FolderListing* TreeWalk::take(const std::string& path) {
   }
   FolderListing* listing = mFree.back();
   mFree.pop_back();
-  listing->reset(path, mAll);
+  listing->reset(path, mFilter);
   return listing;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "walk/background_task.h"
+#include "walk/name_filter.h"
 
 // What the walk hands on, in order.
 enum class WalkEvent {
@@ -46,8 +47,8 @@ class FolderListing : public BackgroundTask {
     int errnum;   // kError: why its type could not be found (a dangling link)
   };
 
-  // Sets the folder to list next, and whether every regular file is taken or only audio files.
-  void reset(const std::string& path, bool all);
+  // Sets the folder to list next, and which regular files in it are taken.
+  void reset(const std::string& path, const NameFilter* names);
   void run() override;
 
   const std::string& path() const { return mPath; }
@@ -60,7 +61,7 @@ class FolderListing : public BackgroundTask {
 
  private:
   std::string mPath;
-  bool mAll = false;
+  const NameFilter* mFilter = nullptr;
   int mOpenError = 0;
   int mReadError = 0;
   dev_t mDevice = 0;
@@ -73,16 +74,15 @@ class FolderListing : public BackgroundTask {
 // name; files found in folders are kFolder or kLink, so that their opening follows no link the
 // walk did not (walk/entry_open.h). A folder is walked depth first, entries sorted by the bytes of
 // their names; symbolic links are followed except into a folder that is being walked already. In
-// folders, only regular files whose names end in .mp3, .mp2, .mpa or .aac (any case) are files, or
-// every regular file when `all`; an entry whose type cannot be found (a dangling link) is an error
-// if its name would be taken. A folder is read whole and closed before its entries are walked: at
+// folders, only regular files whose names `names` wants are files (it must outlive the walk); an
+// entry whose type cannot be found (a dangling link) is an error if its name would be taken. A folder is read whole and closed before its entries are walked: at
 // most one descriptor is open at a time on this thread. With a task queue, up to `ahead` folders the
 // walk will reach next are listed on other threads meanwhile (the events and their order stay the
 // same).
 class TreeWalk {
  public:
-  TreeWalk(bool all, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0)
-      : mAll(all), mSink(sink), mTasks(tasks), mAhead(tasks != nullptr ? ahead : 0) {}
+  TreeWalk(const NameFilter* names, WalkSink* sink, TaskQueue* tasks = nullptr, size_t ahead = 0)
+      : mFilter(names), mSink(sink), mTasks(tasks), mAhead(tasks != nullptr ? ahead : 0) {}
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
   void walk(const std::vector<std::string>& paths);
@@ -100,7 +100,7 @@ class TreeWalk {
   FolderListing* take(const std::string& path);
   void childPath(const FolderListing& folder, const FolderListing::Entry& entry, std::string* path) const;
 
-  bool mAll;
+  const NameFilter* mFilter;
   WalkSink* mSink;
   TaskQueue* mTasks;
   size_t mAhead;
@@ -114,6 +114,3 @@ class TreeWalk {
 // How many folders a walk with `jobs` workers lists ahead of itself: enough to keep them busy,
 // few enough that the listings held (each a folder's names) stay a small multiple of one.
 inline size_t ListingsAhead(unsigned jobs) { return jobs > 1 ? 2 * static_cast<size_t>(jobs) : 0; }
-
-// True for names ending in one of the audio extensions, in any case.
-bool HasAudioExtension(const char* name);
