@@ -134,7 +134,7 @@ TEST(CachedFile, ReadsAreTheFilesBytesWhereverTheyComeFrom) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
   ASSERT_EQ(fflush(file), 0);
-  const uint64_t size = bytes.size();
+  const size_t size = bytes.size();  // 100 KiB: the cases below hold it in a size_t on 32-bit targets too
   const auto* prefix = reinterpret_cast<const unsigned char*>(bytes.data());
   struct Case {
     uint64_t offset;
