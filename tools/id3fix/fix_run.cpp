@@ -36,27 +36,31 @@ namespace {
 constexpr uint64_t kMaxHead = kHeaderSize + (uint64_t{1} << 28) + 10;
 constexpr uint64_t kFirstRead = 4096;
 
-// Reads the ID3v2 tag the file starts with (whole) and its last 128 bytes.
-bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* tail, std::string* reason) {
+// Reads the ID3v2 tag the file starts with (whole) into head[0, *length) and, without one, its last
+// 128 bytes. `head` only grows, so that a thread reuses one buffer for its files.
+bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, size_t* length, std::string* tail,
+              std::string* reason) {
   const uint64_t size = file.state().size;
   tail->clear();
   // One read takes a small tag whole; a larger one is read on to its announced end.
-  head->resize(static_cast<size_t>(std::min<uint64_t>(size, kFirstRead)));
-  if (!file.readAt(0, head->data(), head->size())) {
+  *length = static_cast<size_t>(std::min<uint64_t>(size, kFirstRead));
+  if (head->size() < *length) head->resize(*length);
+  if (!file.readAt(0, head->data(), *length)) {
     *reason = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  const uint64_t announced = std::min(std::min(AnnouncedTagSize(head->data(), head->size()), kMaxHead), size);
-  if (announced > head->size()) {
-    const size_t had = head->size();
-    head->resize(static_cast<size_t>(announced));
-    if (!file.readAt(had, head->data() + had, head->size() - had)) {
+  const uint64_t announced = std::min(std::min(AnnouncedTagSize(head->data(), *length), kMaxHead), size);
+  if (announced > *length) {
+    const size_t had = *length;
+    *length = static_cast<size_t>(announced);
+    if (head->size() < *length) head->resize(*length);
+    if (!file.readAt(had, head->data() + had, *length - had)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
       return false;
     }
   }
   // An ID3v1 tag counts only in a file without an ID3v2 tag.
-  if (size >= kId3v1Size && AnnouncedTagSize(head->data(), head->size()) == 0) {
+  if (size >= kId3v1Size && AnnouncedTagSize(head->data(), *length) == 0) {
     tail->resize(kId3v1Size);
     if (!file.readAt(size - kId3v1Size, &(*tail)[0], kId3v1Size)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
@@ -65,6 +69,9 @@ bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* t
   }
   return true;
 }
+
+// A thread's buffer for the heads of its files; one that held a large tag is given back.
+constexpr size_t kKeptHeadBuffer = size_t{1} << 20;
 
 // Opens and surveys one file. False with report->action set when it cannot be surveyed.
 bool Open(const std::string& path, bool toWrite, TargetFile* file, Survey* survey, FileReport* report) {
@@ -75,14 +82,17 @@ bool Open(const std::string& path, bool toWrite, TargetFile* file, Survey* surve
     report->reason = reason;
     return false;
   }
-  std::vector<uint8_t> head;
+  static thread_local std::vector<uint8_t> head;
+  size_t length = 0;
   std::string tail;
-  if (!ReadTags(*file, &head, &tail, &reason)) {
+  const bool read = ReadTags(*file, &head, &length, &tail, &reason);
+  if (read) *survey = SurveyTags(head.data(), length, file->state().size, tail);
+  if (head.size() > kKeptHeadBuffer) head = std::vector<uint8_t>();
+  if (!read) {
     report->action = Action::kError;
     report->reason = reason;
     return false;
   }
-  *survey = SurveyTags(head.data(), head.size(), file->state().size, tail);
   if (survey->kind == Survey::kRefused) {
     report->action = Action::kSkip;
     report->reason = survey->reason;
@@ -273,7 +283,7 @@ class Run {
     if (surveyed->kept) {
       Repair repair;
       std::string reason;
-      if (!BuildRepair(*surveyed->kept, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason)) {
+      if (!BuildRepair(*surveyed->kept, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason, false)) {
         r->action = Action::kSkip;
         r->reason = reason;
       } else if (!surveyed->refusal.empty()) {
@@ -295,7 +305,7 @@ class Run {
     }
     Repair repair;
     std::string reason;
-    if (!BuildRepair(survey, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason)) {
+    if (!BuildRepair(survey, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason, mOptions.write)) {
       r->action = Action::kSkip;
       r->reason = reason;
       return;
