@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -394,29 +395,102 @@ void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progre
   }
 }
 
-}  // namespace
+// The first pass, beside the walk: the walk hands its files on in runs of kChunk as it lists them,
+// and `jobs` workers survey each run as it comes (with one job, this thread surveys them once the
+// walk is done). Returns every file's survey in walk order; *progress counts both passes from the
+// end of the walk.
+std::vector<Surveyed> SurveyAll(const FixOptions& options, unsigned jobs, Run* run, bool* listed,
+                                std::unique_ptr<Progress>* progress) {
+  constexpr size_t kChunk = 32;
+  struct Chunk {
+    std::vector<ListedFile> files;
+    std::vector<Surveyed> surveyed;
+    bool done = false;
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks;  // in walk order; the vector itself only under `mutex`
+  std::deque<Chunk*> queue;
+  bool walked = false;
+  std::mutex mutex;
+  std::condition_variable queued, finished;
+  auto worker = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      queued.wait(lock, [&] { return walked || !queue.empty(); });
+      if (queue.empty()) return;
+      Chunk* chunk = queue.front();
+      queue.pop_front();
+      lock.unlock();
+      chunk->surveyed.reserve(chunk->files.size());
+      for (const ListedFile& file : chunk->files) chunk->surveyed.push_back(run->survey(file));
+      lock.lock();
+      chunk->done = true;
+      finished.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; jobs > 1 && t < jobs; ++t) threads.emplace_back(worker);
 
-int RunFix(const FixOptions& options, const PageJudge& judge) {
-  std::vector<ListedFile> files;
+  std::unique_ptr<Chunk> filling(new Chunk);
+  auto handOn = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(filling.get());
+    chunks.push_back(std::move(filling));
+    queued.notify_one();
+  };
+  size_t count = 0;
   std::string error;
-  const bool listed = ListFiles(options, &files, &error);
-  if (!listed) {
+  *listed = ListFiles(options,
+                      [&](ListedFile&& file) {
+                        filling->files.push_back(std::move(file));
+                        ++count;
+                        if (filling->files.size() == kChunk) {
+                          handOn();
+                          filling.reset(new Chunk);
+                        }
+                      },
+                      &error);
+  if (!filling->files.empty()) handOn();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    walked = true;
+  }
+  queued.notify_all();
+  if (!*listed) {
     std::string line;
     AppendDiagnostic(&line, options.filesFrom, error);
     std::fputs(("id3fix" + line.substr(line.find(':'))).c_str(), stderr);
   }
+  if (threads.empty()) worker();
+
+  progress->reset(new Progress(options.quiet ? 0 : 2 * count, isatty(STDOUT_FILENO) != 0));
+  uint64_t done = 0;
+  std::vector<Surveyed> surveyed;
+  surveyed.reserve(count);
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return chunks[c]->done; });
+    }
+    for (Surveyed& s : chunks[c]->surveyed) {
+      surveyed.push_back(std::move(s));
+      (*progress)->update(++done);
+    }
+    chunks[c].reset();
+  }
+  for (std::thread& t : threads) t.join();
+  return surveyed;
+}
+
+}  // namespace
+
+int RunFix(const FixOptions& options, const PageJudge& judge) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
   Run run(options, judge);
-  Progress progress(options.quiet ? 0 : 2 * files.size(), isatty(STDOUT_FILENO) != 0);
-  uint64_t done = 0;
-
-  std::vector<Surveyed> surveyed(files.size());
-  ForEachInOrder(files.size(), jobs,
-                 [&](size_t i) {
-                   surveyed[i] = run.survey(files[i]);
-                   return FileReport();
-                 },
-                 [&](size_t, FileReport&) { progress.update(++done); });
+  bool listed = true;
+  std::unique_ptr<Progress> shown;
+  std::vector<Surveyed> surveyed = SurveyAll(options, jobs, &run, &listed, &shown);
+  Progress& progress = *shown;
+  uint64_t done = surveyed.size();
 
   // The folders' pooled evidence, over their files that hold legacy text.
   std::map<std::string, std::pair<size_t, std::vector<PageEvidence>>> pools;
@@ -437,7 +511,7 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
   }
 
   Counts counts;
-  ForEachInOrder(files.size(), jobs,
+  ForEachInOrder(surveyed.size(), jobs,
                  [&](size_t i) {
                    FileReport r = std::move(surveyed[i].report);
                    if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r, &surveyed[i]);
