@@ -113,14 +113,21 @@ std::string NotSure(const PageGuess& g) {
   return text;
 }
 
+// A file's outcome as the second pass hands it on: its action and its output, made on the worker.
+struct Reported {
+  Action action = Action::kUnchanged;
+  std::string out;
+};
+
 // Runs work(i) for i in [0, count) on `jobs` threads and hands each result to emit(i, result) on
 // this thread, in order of i. Workers take runs of kChunk files, so that the hand-over costs one
 // lock and wake-up per run rather than per file.
-void ForEachInOrder(size_t count, unsigned jobs, const std::function<FileReport(size_t)>& work,
-                    const std::function<void(size_t, FileReport&)>& emit) {
+void ForEachInOrder(size_t count, unsigned jobs, const std::function<Reported(size_t)>& work,
+                    const std::function<void(size_t, Reported&)>& emit) {
+  using Result = Reported;
   constexpr size_t kChunk = 32;
   const size_t chunks = (count + kChunk - 1) / kChunk;
-  std::vector<FileReport> results(count);
+  std::vector<Result> results(count);
   std::vector<char> ready(chunks, 0);
   std::mutex mutex;
   std::condition_variable done;
@@ -148,7 +155,7 @@ void ForEachInOrder(size_t count, unsigned jobs, const std::function<FileReport(
     }
     for (size_t i = c * kChunk; i < std::min(count, (c + 1) * kChunk); ++i) {
       emit(i, results[i]);
-      results[i] = FileReport();
+      results[i] = Result();
     }
   }
   for (std::thread& t : threads) t.join();
@@ -235,13 +242,14 @@ class Run {
   }
 
   // The page for a legacy file: its own evidence, or its folder's when the folder is surer and
-  // the file's own evidence does not strongly contradict it.
-  void decide(Surveyed* s, const std::vector<PageEvidence>* pooled) {
+  // the file's own evidence does not strongly contradict it. `pooled`: the folder's decision on its
+  // pooled evidence, or null.
+  void decide(Surveyed* s, const PageGuess* pooled) {
     const PageGuess own = mJudge.decide(s->evidence);
     PageGuess use = own;
     s->report.decidedBy = "file";
     if (pooled != nullptr && own.page != nullptr) {
-      const PageGuess folder = mJudge.decide(*pooled);
+      const PageGuess folder = *pooled;
       // How much worse the file's own evidence explains its text with the folder's page than with
       // its own; a page it cannot decode in is infinitely worse.
       double ownBits = -INFINITY, folderBits = -INFINITY;
@@ -381,18 +389,27 @@ class Run {
   std::atomic<uint64_t> mKeptBytes{0};
 };
 
-void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progress* progress) {
-  counts->add(r.action);
-  std::string out;
+Reported Format(const FileReport& r, const FixOptions& options) {
+  Reported done;
+  done.action = r.action;
   if (options.json) {
-    AppendJson(&out, r);
+    AppendJson(&done.out, r);
   } else {
-    AppendText(&out, r, options.write);
+    AppendText(&done.out, r, options.write);
   }
-  if (!out.empty()) {
+  return done;
+}
+
+void Emit(const Reported& r, Counts* counts, Progress* progress) {
+  counts->add(r.action);
+  if (!r.out.empty()) {
     progress->clearForStdout();
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(r.out.data(), 1, r.out.size(), stdout);
   }
+}
+
+void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progress* progress) {
+  Emit(Format(r, options), counts, progress);
 }
 
 // The first pass, beside the walk: the walk hands its files on in runs of kChunk as it lists them,
@@ -492,20 +509,29 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
   Progress& progress = *shown;
   uint64_t done = surveyed.size();
 
-  // The folders' pooled evidence, over their files that hold legacy text.
-  std::map<std::string, std::pair<size_t, std::vector<PageEvidence>>> pools;
+  // The folders' pooled evidence, over their files that hold legacy text, and the decision on it
+  // where a folder has more than one such file.
+  struct Pool {
+    size_t files = 0;
+    std::vector<PageEvidence> evidence;
+    PageGuess guess;
+  };
+  std::map<std::string, Pool> pools;
   if (!options.perFile) {
     for (const Surveyed& s : surveyed) {
       if (!s.legacy) continue;
-      auto& pool = pools[s.folder];
-      ++pool.first;
-      judge.pool(&pool.second, s.evidence);
+      Pool& pool = pools[s.folder];
+      ++pool.files;
+      judge.pool(&pool.evidence, s.evidence);
+    }
+    for (auto& entry : pools) {
+      if (entry.second.files > 1) entry.second.guess = judge.decide(entry.second.evidence);
     }
   }
   for (Surveyed& s : surveyed) {
     if (!s.legacy) continue;
     const auto pool = pools.find(s.folder);
-    run.decide(&s, pool != pools.end() && pool->second.first > 1 ? &pool->second.second : nullptr);
+    run.decide(&s, pool != pools.end() && pool->second.files > 1 ? &pool->second.guess : nullptr);
     s.evidence = std::vector<PageEvidence>();
     s.sample = std::vector<std::string>();
   }
@@ -516,10 +542,10 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
                    FileReport r = std::move(surveyed[i].report);
                    if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r, &surveyed[i]);
                    surveyed[i].kept.reset();
-                   return r;
+                   return Format(r, options);
                  },
-                 [&](size_t, FileReport& r) {
-                   Emit(r, options, &counts, &progress);
+                 [&](size_t, Reported& r) {
+                   Emit(r, &counts, &progress);
                    progress.update(++done);
                  });
   progress.clear();
