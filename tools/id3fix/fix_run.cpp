@@ -528,17 +528,19 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
       if (entry.second.files > 1) entry.second.guess = judge.decide(entry.second.evidence);
     }
   }
-  for (Surveyed& s : surveyed) {
-    if (!s.legacy) continue;
-    const auto pool = pools.find(s.folder);
-    run.decide(&s, pool != pools.end() && pool->second.files > 1 ? &pool->second.guess : nullptr);
-    s.evidence = std::vector<PageEvidence>();
-    s.sample = std::vector<std::string>();
-  }
 
+  // Each legacy file's page is decided on the worker that then reports (and repairs) it; `pools` is
+  // only read from here on.
   Counts counts;
   ForEachInOrder(surveyed.size(), jobs,
                  [&](size_t i) {
+                   Surveyed& s = surveyed[i];
+                   if (s.legacy) {
+                     const auto pool = pools.find(s.folder);
+                     run.decide(&s, pool != pools.end() && pool->second.files > 1 ? &pool->second.guess : nullptr);
+                     s.evidence = std::vector<PageEvidence>();
+                     s.sample = std::vector<std::string>();
+                   }
                    FileReport r = std::move(surveyed[i].report);
                    if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r, &surveyed[i]);
                    surveyed[i].kept.reset();
