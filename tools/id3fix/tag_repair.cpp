@@ -34,9 +34,8 @@ std::string_view V1Text(std::string_view tail, size_t offset, size_t size) {
 
 bool IsLegacyText(std::string_view text) { return HasHighByte(text) && !IsUtf8(text); }
 
-bool HoldsLegacy(const TextFrame& f) {
-  std::vector<Piece> pieces;
-  if (!SplitFrameData(f.id, f.data, &pieces)) return false;
+// `pieces`: the frame's pieces, as SplitFrameData gave them.
+bool HoldsLegacy(const std::vector<Piece>& pieces) {
   for (const Piece& p : pieces) {
     if (p.isText && IsLegacyText(p.bytes)) return true;
   }
@@ -47,23 +46,23 @@ bool HoldsLegacy(const TextFrame& f) {
 // and data-length indicator taken off. False when the frame is shorter than they are.
 bool FrameData(const ParsedTag& tag, const RawFrame& frame, const FrameFormat& format, std::string* data, int* group) {
   const uint8_t* stored = tag.frameBytes(frame) + kFrameHeaderSize;
-  const size_t storedSize = frame.size - kFrameHeaderSize;
-  std::vector<uint8_t> plain;
+  size_t size = frame.size - kFrameHeaderSize;
+  std::vector<uint8_t> resynchronised;
   if (format.unsynchronised) {
-    Resynchronise(stored, storedSize, &plain);
-  } else {
-    plain.assign(stored, stored + storedSize);
+    Resynchronise(stored, size, &resynchronised);
+    stored = resynchronised.data();
+    size = resynchronised.size();
   }
   size_t skip = 0;
   *group = -1;
   if (format.grouped) {
-    if (plain.empty()) return false;
-    *group = plain[0];
+    if (size == 0) return false;
+    *group = stored[0];
     skip = 1;
   }
   if (format.dataLength) skip += 4;
-  if (skip > plain.size()) return false;
-  data->assign(reinterpret_cast<const char*>(plain.data()) + skip, plain.size() - skip);
+  if (skip > size) return false;
+  data->assign(reinterpret_cast<const char*>(stored) + skip, size - skip);
   return true;
 }
 
@@ -265,6 +264,7 @@ Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::
     s.headSize = s.tag.storedSize;
     if (PlainlyNoLegacy(s.tag)) return s;
     bool legacy = false;
+    std::vector<Piece> pieces;
     for (size_t i = 0; i < s.tag.frames.size(); ++i) {
       const RawFrame& raw = s.tag.frames[i];
       if (!IsConvertibleFrame(raw.id)) continue;
@@ -282,14 +282,13 @@ Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::
         return s;
       }
       if (f.data.empty() || f.data[0] != kLatin1) continue;
-      std::vector<Piece> pieces;
       if (!SplitFrameData(f.id, f.data, &pieces)) {
         if (!HasHighByte(std::string_view(f.data).substr(1))) continue;  // nothing to convert in it
         s.kind = Survey::kRefused;
         s.reason = raw.id + " frame not understood";
         return s;
       }
-      f.legacy = HoldsLegacy(f);
+      f.legacy = HoldsLegacy(pieces);
       legacy = legacy || f.legacy;
       s.frames.push_back(std::move(f));
     }
