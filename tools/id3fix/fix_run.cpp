@@ -414,10 +414,12 @@ void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progre
 
 // The first pass, beside the walk: the walk hands its files on in runs of kChunk as it lists them,
 // and `jobs` workers survey each run as it comes (with one job, this thread surveys them once the
-// walk is done). Returns every file's survey in walk order; *progress counts both passes from the
-// end of the walk.
+// walk is done). Returns every file's survey in walk order, each handed to `collected` on this
+// thread, in that order, as soon as its run is done; *progress counts both passes from the end of
+// the walk.
 std::vector<Surveyed> SurveyAll(const FixOptions& options, unsigned jobs, Run* run, bool* listed,
-                                std::unique_ptr<Progress>* progress) {
+                                std::unique_ptr<Progress>* progress,
+                                const std::function<void(const Surveyed&)>& collected) {
   constexpr size_t kChunk = 32;
   struct Chunk {
     std::vector<ListedFile> files;
@@ -489,6 +491,7 @@ std::vector<Surveyed> SurveyAll(const FixOptions& options, unsigned jobs, Run* r
       finished.wait(lock, [&] { return chunks[c]->done; });
     }
     for (Surveyed& s : chunks[c]->surveyed) {
+      collected(s);
       surveyed.push_back(std::move(s));
       (*progress)->update(++done);
     }
@@ -504,26 +507,24 @@ int RunFix(const FixOptions& options, const PageJudge& judge) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
   Run run(options, judge);
   bool listed = true;
-  std::unique_ptr<Progress> shown;
-  std::vector<Surveyed> surveyed = SurveyAll(options, jobs, &run, &listed, &shown);
-  Progress& progress = *shown;
-  uint64_t done = surveyed.size();
-
-  // The folders' pooled evidence, over their files that hold legacy text, and the decision on it
-  // where a folder has more than one such file.
+  // The folders' pooled evidence, over their files that hold legacy text (pooled as the surveys
+  // come in), and the decision on it where a folder has more than one such file.
   struct Pool {
     size_t files = 0;
     std::vector<PageEvidence> evidence;
     PageGuess guess;
   };
   std::map<std::string, Pool> pools;
+  std::unique_ptr<Progress> shown;
+  std::vector<Surveyed> surveyed = SurveyAll(options, jobs, &run, &listed, &shown, [&](const Surveyed& s) {
+    if (options.perFile || !s.legacy) return;
+    Pool& pool = pools[s.folder];
+    ++pool.files;
+    judge.pool(&pool.evidence, s.evidence);
+  });
+  Progress& progress = *shown;
+  uint64_t done = surveyed.size();
   if (!options.perFile) {
-    for (const Surveyed& s : surveyed) {
-      if (!s.legacy) continue;
-      Pool& pool = pools[s.folder];
-      ++pool.files;
-      judge.pool(&pool.evidence, s.evidence);
-    }
     for (auto& entry : pools) {
       if (entry.second.files > 1) entry.second.guess = judge.decide(entry.second.evidence);
     }
