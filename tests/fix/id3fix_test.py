@@ -499,6 +499,36 @@ class PoolTest(Case):
         self.assertIn("not sure", by["3.mp3"]["reason"])
 
 
+    def test_folders_larger_than_a_run_of_work(self):
+        # The work is handed out in runs of files; folders of 45 spread over several runs, and
+        # every job count reports each file once, in walk order, with the same decisions.
+        expected = []
+        for f in range(3):
+            folder = os.path.join(self.dir, "album%d" % f)
+            os.mkdir(folder)
+            for i in range(45):
+                name = "%02d.mp3" % i
+                if f == 2:
+                    data = tag(3, [text("TIT2", b"Plain %d" % i)])
+                elif i == 40:
+                    data = tag(3, [text("TIT2", "Да".encode("cp1251"))])  # short: the folder decides
+                else:
+                    data = tag(3, [text("TIT2", CYRILLIC[1][i % 3].encode("cp1251")),
+                                   text("TPE1", "Кино".encode("cp1251"))])
+                expected.append(self.put(name, data + AUDIO, folder))
+        outputs = []
+        for jobs in ("1", "3", "8"):
+            objects, result = run_json(["-j", jobs, self.dir])
+            self.assertEqual([o["path"] for o in objects], expected)
+            self.assertIn("90 to convert, 45 unchanged", result.stderr.decode())
+            outputs.append(objects)
+        self.assertEqual(outputs[1], outputs[0])
+        self.assertEqual(outputs[2], outputs[0])
+        by = {o["path"]: o for o in outputs[0]}
+        short = by[os.path.join(self.dir, "album1", "40.mp3")]
+        self.assertEqual((short["action"], short["page"], short["decided_by"]), ("convert", "windows-1251", "folder"))
+
+
 class UsageTest(Case):
     def test_usage_errors(self):
         for args in ([], ["--min-confidence", "2", "x"], ["--bogus", "x"], ["-j", "0", "x"], ["--backup", "b", "x"],

@@ -38,6 +38,27 @@ Survey SurveyOf(const Bytes& file) {
   return SurveyTags(file.data(), file.size(), file.size(), tail);
 }
 
+// A dry run's repair (no new tag built) agrees with the full one on everything it reports: the
+// outcome and reason, the changes and the texts.
+void ExpectDryRunAgrees(const Survey& s, const PageJudge& judge, bool removeV1) {
+  Repair full, dry;
+  std::string fullReason, dryReason;
+  const bool built = BuildRepair(s, "test", removeV1, judge, &full, &fullReason);
+  ASSERT_EQ(BuildRepair(s, "test", removeV1, judge, &dry, &dryReason, false), built);
+  EXPECT_EQ(dryReason, fullReason);
+  if (!built) return;
+  EXPECT_TRUE(dry.head.empty());
+  EXPECT_EQ(dry.replaced, full.replaced);
+  EXPECT_EQ(dry.dropV1, full.dropV1);
+  EXPECT_EQ(dry.texts, full.texts);
+  ASSERT_EQ(dry.changes.size(), full.changes.size());
+  for (size_t i = 0; i < dry.changes.size(); ++i) {
+    EXPECT_EQ(dry.changes[i].id, full.changes[i].id);
+    EXPECT_EQ(dry.changes[i].before, full.changes[i].before);
+    EXPECT_EQ(dry.changes[i].after, full.changes[i].after);
+  }
+}
+
 const char kCafe[] = "Caf\xe9 \xe0 la cr\xe8me";  // Latin-1 bytes: legacy text to the test judge
 
 struct RefusalCase {
@@ -62,6 +83,9 @@ TEST(TagRewrite, RefusesWhatItCannotCopyFaithfully) {
       {"unknown tag flag", TagBuilder(Version::V23).text("TIT2", kCafe).headerFlags(0x01).build(), "flags"},
       {"compressed text frame", TagBuilder(Version::V23).text("TIT2", kCafe, id3test::kLatin1, compressed).build(), "compressed"},
       {"encrypted text frame", TagBuilder(Version::V24).text("TIT2", kCafe, id3test::kLatin1, encrypted).build(), "encrypted"},
+      // Refused even when no text needs converting: a tag without legacy text is not passed over unread.
+      {"compressed ASCII frame", TagBuilder(Version::V23).text("TIT2", "Plain").text("TPE1", "Plain", id3test::kLatin1, compressed).build(), "compressed"},
+      {"encrypted ASCII frame", TagBuilder(Version::V24).text("TIT2", "Plain", id3test::kLatin1, encrypted).build(), "encrypted"},
       {"unknown frame flag", TagBuilder(Version::V24).text("TIT2", kCafe, id3test::kLatin1, unknownFlag).build(), "flags"},
       {"garbage after the frames", TagBuilder(Version::V23).text("TIT2", kCafe).raw({0, 0, 'x', 1}).build(), "after the padding"},
       {"bad frame id", TagBuilder(Version::V23).text("TIT2", kCafe).raw({'t', 'i', 't', '2', 0, 0, 0, 1, 0, 0, 'x'}).build(), "frame id"},
@@ -119,6 +143,7 @@ TEST(TagRewrite, ConvertsLegacyFramesAndCopiesTheRest) {
     std::string reason;
     ASSERT_TRUE(BuildRepair(s, "test", false, judge, &repair, &reason)) << reason;
     EXPECT_TRUE(CheckRepair(s, repair, repair.head.data(), repair.head.size(), &reason)) << reason;
+    ExpectDryRunAgrees(s, judge, false);
     EXPECT_EQ(repair.head.size() == c.tag.size(), c.sameSize);
     ASSERT_FALSE(repair.changes.empty());
     EXPECT_EQ(repair.changes[0].after, "Caf\u00e9 \u00e0 la cr\u00e8me");
@@ -162,6 +187,7 @@ TEST(TagRewrite, Id3v1BecomesAnId3v23Tag) {
   Repair repair;
   std::string reason;
   ASSERT_TRUE(BuildRepair(s, "test", true, TestJudge(), &repair, &reason)) << reason;
+  ExpectDryRunAgrees(s, TestJudge(), true);
   EXPECT_TRUE(repair.dropV1);
   EXPECT_EQ(repair.replaced, 0u);
   ASSERT_TRUE(CheckRepair(s, repair, repair.head.data(), repair.head.size(), &reason)) << reason;
@@ -198,6 +224,7 @@ TEST(TagRewrite, DamagedTagsAreRefusedOrRewrittenWhole) {
         refused += s.kind == Survey::kRefused;
         continue;
       }
+      ExpectDryRunAgrees(s, judge, false);
       Repair repair;
       std::string reason;
       if (!BuildRepair(s, "test", false, judge, &repair, &reason)) continue;

@@ -17,14 +17,14 @@ namespace {
 
 class Collect : public WalkSink {
  public:
-  explicit Collect(std::vector<ListedFile>* files) : mFiles(files) {}
+  explicit Collect(const std::function<void(ListedFile&&)>& listed) : mListed(listed) {}
   void onWalk(WalkEvent event, const std::string& path, int errnum, FileOrigin) override {
     if (event == WalkEvent::kLoop) return;  // reached again through a link: already listed
-    mFiles->push_back(ListedFile{path, event == WalkEvent::kFile ? 0 : (errnum != 0 ? errnum : EIO)});
+    mListed(ListedFile{path, event == WalkEvent::kFile ? 0 : (errnum != 0 ? errnum : EIO)});
   }
 
  private:
-  std::vector<ListedFile>* mFiles;
+  const std::function<void(ListedFile&&)>& mListed;
 };
 
 // Lists folders ahead of the walk on a few threads of its own. A task awaited before a thread took it
@@ -88,7 +88,7 @@ class ListingThreads : public TaskQueue {
 
 }  // namespace
 
-bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::string* error) {
+bool ListFiles(const FixOptions& options, const std::function<void(ListedFile&&)>& listed, std::string* error) {
   PathSource source(options.paths, options.filesFrom, options.nulSeparated);
   if (const int e = source.open()) {
     *error = "cannot open " + options.filesFrom + ": " + std::strerror(e);
@@ -97,7 +97,7 @@ bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::s
   std::vector<std::string> paths;
   std::string path;
   while (source.next(&path)) paths.push_back(path);
-  Collect sink(files);
+  Collect sink(listed);
   const NameFilter names = options.all ? NameFilter::Everything() : NameFilter();
   const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
   if (jobs > 1) {

@@ -2,6 +2,7 @@
 // id3scan walks them. The one place id3fix uses the walk.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@ struct ListedFile {
   int errnum;  // 0: a file to look at; else why the path could not be walked
 };
 
-// Lists every file in walk order. False with a reason when the --files-from list cannot be opened
-// or read (the files listed so far are kept).
-bool ListFiles(const FixOptions& options, std::vector<ListedFile>* files, std::string* error);
+// Hands every file to `listed` in walk order, as the walk reaches it. False with a reason when the
+// --files-from list cannot be opened or read (the files listed so far have been handed on).
+bool ListFiles(const FixOptions& options, const std::function<void(ListedFile&&)>& listed, std::string* error);
 
 // The number of cores this process may run on.
 unsigned DefaultJobCount();

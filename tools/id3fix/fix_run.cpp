@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,27 +37,31 @@ namespace {
 constexpr uint64_t kMaxHead = kHeaderSize + (uint64_t{1} << 28) + 10;
 constexpr uint64_t kFirstRead = 4096;
 
-// Reads the ID3v2 tag the file starts with (whole) and its last 128 bytes.
-bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* tail, std::string* reason) {
+// Reads the ID3v2 tag the file starts with (whole) into head[0, *length) and, without one, its last
+// 128 bytes. `head` only grows, so that a thread reuses one buffer for its files.
+bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, size_t* length, std::string* tail,
+              std::string* reason) {
   const uint64_t size = file.state().size;
   tail->clear();
   // One read takes a small tag whole; a larger one is read on to its announced end.
-  head->resize(static_cast<size_t>(std::min<uint64_t>(size, kFirstRead)));
-  if (!file.readAt(0, head->data(), head->size())) {
+  *length = static_cast<size_t>(std::min<uint64_t>(size, kFirstRead));
+  if (head->size() < *length) head->resize(*length);
+  if (!file.readAt(0, head->data(), *length)) {
     *reason = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  const uint64_t announced = std::min(std::min(AnnouncedTagSize(head->data(), head->size()), kMaxHead), size);
-  if (announced > head->size()) {
-    const size_t had = head->size();
-    head->resize(static_cast<size_t>(announced));
-    if (!file.readAt(had, head->data() + had, head->size() - had)) {
+  const uint64_t announced = std::min(std::min(AnnouncedTagSize(head->data(), *length), kMaxHead), size);
+  if (announced > *length) {
+    const size_t had = *length;
+    *length = static_cast<size_t>(announced);
+    if (head->size() < *length) head->resize(*length);
+    if (!file.readAt(had, head->data() + had, *length - had)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
       return false;
     }
   }
   // An ID3v1 tag counts only in a file without an ID3v2 tag.
-  if (size >= kId3v1Size && AnnouncedTagSize(head->data(), head->size()) == 0) {
+  if (size >= kId3v1Size && AnnouncedTagSize(head->data(), *length) == 0) {
     tail->resize(kId3v1Size);
     if (!file.readAt(size - kId3v1Size, &(*tail)[0], kId3v1Size)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
@@ -65,6 +70,9 @@ bool ReadTags(const TargetFile& file, std::vector<uint8_t>* head, std::string* t
   }
   return true;
 }
+
+// A thread's buffer for the heads of its files; one that held a large tag is given back.
+constexpr size_t kKeptHeadBuffer = size_t{1} << 20;
 
 // Opens and surveys one file. False with report->action set when it cannot be surveyed.
 bool Open(const std::string& path, bool toWrite, TargetFile* file, Survey* survey, FileReport* report) {
@@ -75,14 +83,17 @@ bool Open(const std::string& path, bool toWrite, TargetFile* file, Survey* surve
     report->reason = reason;
     return false;
   }
-  std::vector<uint8_t> head;
+  static thread_local std::vector<uint8_t> head;
+  size_t length = 0;
   std::string tail;
-  if (!ReadTags(*file, &head, &tail, &reason)) {
+  const bool read = ReadTags(*file, &head, &length, &tail, &reason);
+  if (read) *survey = SurveyTags(head.data(), length, file->state().size, tail);
+  if (head.size() > kKeptHeadBuffer) head = std::vector<uint8_t>();
+  if (!read) {
     report->action = Action::kError;
     report->reason = reason;
     return false;
   }
-  *survey = SurveyTags(head.data(), head.size(), file->state().size, tail);
   if (survey->kind == Survey::kRefused) {
     report->action = Action::kSkip;
     report->reason = survey->reason;
@@ -102,14 +113,21 @@ std::string NotSure(const PageGuess& g) {
   return text;
 }
 
+// A file's outcome as the second pass hands it on: its action and its output, made on the worker.
+struct Reported {
+  Action action = Action::kUnchanged;
+  std::string out;
+};
+
 // Runs work(i) for i in [0, count) on `jobs` threads and hands each result to emit(i, result) on
 // this thread, in order of i. Workers take runs of kChunk files, so that the hand-over costs one
 // lock and wake-up per run rather than per file.
-void ForEachInOrder(size_t count, unsigned jobs, const std::function<FileReport(size_t)>& work,
-                    const std::function<void(size_t, FileReport&)>& emit) {
+void ForEachInOrder(size_t count, unsigned jobs, const std::function<Reported(size_t)>& work,
+                    const std::function<void(size_t, Reported&)>& emit) {
+  using Result = Reported;
   constexpr size_t kChunk = 32;
   const size_t chunks = (count + kChunk - 1) / kChunk;
-  std::vector<FileReport> results(count);
+  std::vector<Result> results(count);
   std::vector<char> ready(chunks, 0);
   std::mutex mutex;
   std::condition_variable done;
@@ -137,7 +155,7 @@ void ForEachInOrder(size_t count, unsigned jobs, const std::function<FileReport(
     }
     for (size_t i = c * kChunk; i < std::min(count, (c + 1) * kChunk); ++i) {
       emit(i, results[i]);
-      results[i] = FileReport();
+      results[i] = Result();
     }
   }
   for (std::thread& t : threads) t.join();
@@ -224,13 +242,14 @@ class Run {
   }
 
   // The page for a legacy file: its own evidence, or its folder's when the folder is surer and
-  // the file's own evidence does not strongly contradict it.
-  void decide(Surveyed* s, const std::vector<PageEvidence>* pooled) {
+  // the file's own evidence does not strongly contradict it. `pooled`: the folder's decision on its
+  // pooled evidence, or null.
+  void decide(Surveyed* s, const PageGuess* pooled) {
     const PageGuess own = mJudge.decide(s->evidence);
     PageGuess use = own;
     s->report.decidedBy = "file";
     if (pooled != nullptr && own.page != nullptr) {
-      const PageGuess folder = mJudge.decide(*pooled);
+      const PageGuess folder = *pooled;
       // How much worse the file's own evidence explains its text with the folder's page than with
       // its own; a page it cannot decode in is infinitely worse.
       double ownBits = -INFINITY, folderBits = -INFINITY;
@@ -273,7 +292,7 @@ class Run {
     if (surveyed->kept) {
       Repair repair;
       std::string reason;
-      if (!BuildRepair(*surveyed->kept, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason)) {
+      if (!BuildRepair(*surveyed->kept, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason, false)) {
         r->action = Action::kSkip;
         r->reason = reason;
       } else if (!surveyed->refusal.empty()) {
@@ -295,7 +314,7 @@ class Run {
     }
     Repair repair;
     std::string reason;
-    if (!BuildRepair(survey, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason)) {
+    if (!BuildRepair(survey, r->page.c_str(), mOptions.removeV1, mJudge, &repair, &reason, mOptions.write)) {
       r->action = Action::kSkip;
       r->reason = reason;
       return;
@@ -370,72 +389,166 @@ class Run {
   std::atomic<uint64_t> mKeptBytes{0};
 };
 
-void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progress* progress) {
-  counts->add(r.action);
-  std::string out;
+Reported Format(const FileReport& r, const FixOptions& options) {
+  Reported done;
+  done.action = r.action;
   if (options.json) {
-    AppendJson(&out, r);
+    AppendJson(&done.out, r);
   } else {
-    AppendText(&out, r, options.write);
+    AppendText(&done.out, r, options.write);
   }
-  if (!out.empty()) {
+  return done;
+}
+
+void Emit(const Reported& r, Counts* counts, Progress* progress) {
+  counts->add(r.action);
+  if (!r.out.empty()) {
     progress->clearForStdout();
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(r.out.data(), 1, r.out.size(), stdout);
   }
+}
+
+void Emit(const FileReport& r, const FixOptions& options, Counts* counts, Progress* progress) {
+  Emit(Format(r, options), counts, progress);
+}
+
+// The first pass, beside the walk: the walk hands its files on in runs of kChunk as it lists them,
+// and `jobs` workers survey each run as it comes (with one job, this thread surveys them once the
+// walk is done). Returns every file's survey in walk order, each handed to `collected` on this
+// thread, in that order, as soon as its run is done; *progress counts both passes from the end of
+// the walk.
+std::vector<Surveyed> SurveyAll(const FixOptions& options, unsigned jobs, Run* run, bool* listed,
+                                std::unique_ptr<Progress>* progress,
+                                const std::function<void(const Surveyed&)>& collected) {
+  constexpr size_t kChunk = 32;
+  struct Chunk {
+    std::vector<ListedFile> files;
+    std::vector<Surveyed> surveyed;
+    bool done = false;
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks;  // in walk order; the vector itself only under `mutex`
+  std::deque<Chunk*> queue;
+  bool walked = false;
+  std::mutex mutex;
+  std::condition_variable queued, finished;
+  auto worker = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      queued.wait(lock, [&] { return walked || !queue.empty(); });
+      if (queue.empty()) return;
+      Chunk* chunk = queue.front();
+      queue.pop_front();
+      lock.unlock();
+      chunk->surveyed.reserve(chunk->files.size());
+      for (const ListedFile& file : chunk->files) chunk->surveyed.push_back(run->survey(file));
+      lock.lock();
+      chunk->done = true;
+      finished.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; jobs > 1 && t < jobs; ++t) threads.emplace_back(worker);
+
+  std::unique_ptr<Chunk> filling(new Chunk);
+  auto handOn = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(filling.get());
+    chunks.push_back(std::move(filling));
+    queued.notify_one();
+  };
+  size_t count = 0;
+  std::string error;
+  *listed = ListFiles(options,
+                      [&](ListedFile&& file) {
+                        filling->files.push_back(std::move(file));
+                        ++count;
+                        if (filling->files.size() == kChunk) {
+                          handOn();
+                          filling.reset(new Chunk);
+                        }
+                      },
+                      &error);
+  if (!filling->files.empty()) handOn();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    walked = true;
+  }
+  queued.notify_all();
+  if (!*listed) {
+    std::string line;
+    AppendDiagnostic(&line, options.filesFrom, error);
+    std::fputs(("id3fix" + line.substr(line.find(':'))).c_str(), stderr);
+  }
+  if (threads.empty()) worker();
+
+  progress->reset(new Progress(options.quiet ? 0 : 2 * count, isatty(STDOUT_FILENO) != 0));
+  uint64_t done = 0;
+  std::vector<Surveyed> surveyed;
+  surveyed.reserve(count);
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return chunks[c]->done; });
+    }
+    for (Surveyed& s : chunks[c]->surveyed) {
+      collected(s);
+      surveyed.push_back(std::move(s));
+      (*progress)->update(++done);
+    }
+    chunks[c].reset();
+  }
+  for (std::thread& t : threads) t.join();
+  return surveyed;
 }
 
 }  // namespace
 
 int RunFix(const FixOptions& options, const PageJudge& judge) {
-  std::vector<ListedFile> files;
-  std::string error;
-  const bool listed = ListFiles(options, &files, &error);
-  if (!listed) {
-    std::string line;
-    AppendDiagnostic(&line, options.filesFrom, error);
-    std::fputs(("id3fix" + line.substr(line.find(':'))).c_str(), stderr);
-  }
   const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
   Run run(options, judge);
-  Progress progress(options.quiet ? 0 : 2 * files.size(), isatty(STDOUT_FILENO) != 0);
-  uint64_t done = 0;
-
-  std::vector<Surveyed> surveyed(files.size());
-  ForEachInOrder(files.size(), jobs,
-                 [&](size_t i) {
-                   surveyed[i] = run.survey(files[i]);
-                   return FileReport();
-                 },
-                 [&](size_t, FileReport&) { progress.update(++done); });
-
-  // The folders' pooled evidence, over their files that hold legacy text.
-  std::map<std::string, std::pair<size_t, std::vector<PageEvidence>>> pools;
+  bool listed = true;
+  // The folders' pooled evidence, over their files that hold legacy text (pooled as the surveys
+  // come in), and the decision on it where a folder has more than one such file.
+  struct Pool {
+    size_t files = 0;
+    std::vector<PageEvidence> evidence;
+    PageGuess guess;
+  };
+  std::map<std::string, Pool> pools;
+  std::unique_ptr<Progress> shown;
+  std::vector<Surveyed> surveyed = SurveyAll(options, jobs, &run, &listed, &shown, [&](const Surveyed& s) {
+    if (options.perFile || !s.legacy) return;
+    Pool& pool = pools[s.folder];
+    ++pool.files;
+    judge.pool(&pool.evidence, s.evidence);
+  });
+  Progress& progress = *shown;
+  uint64_t done = surveyed.size();
   if (!options.perFile) {
-    for (const Surveyed& s : surveyed) {
-      if (!s.legacy) continue;
-      auto& pool = pools[s.folder];
-      ++pool.first;
-      judge.pool(&pool.second, s.evidence);
+    for (auto& entry : pools) {
+      if (entry.second.files > 1) entry.second.guess = judge.decide(entry.second.evidence);
     }
   }
-  for (Surveyed& s : surveyed) {
-    if (!s.legacy) continue;
-    const auto pool = pools.find(s.folder);
-    run.decide(&s, pool != pools.end() && pool->second.first > 1 ? &pool->second.second : nullptr);
-    s.evidence = std::vector<PageEvidence>();
-    s.sample = std::vector<std::string>();
-  }
 
+  // Each legacy file's page is decided on the worker that then reports (and repairs) it; `pools` is
+  // only read from here on.
   Counts counts;
-  ForEachInOrder(files.size(), jobs,
+  ForEachInOrder(surveyed.size(), jobs,
                  [&](size_t i) {
+                   Surveyed& s = surveyed[i];
+                   if (s.legacy) {
+                     const auto pool = pools.find(s.folder);
+                     run.decide(&s, pool != pools.end() && pool->second.files > 1 ? &pool->second.guess : nullptr);
+                     s.evidence = std::vector<PageEvidence>();
+                     s.sample = std::vector<std::string>();
+                   }
                    FileReport r = std::move(surveyed[i].report);
                    if (surveyed[i].legacy && r.action == Action::kConvert) run.repair(&r, &surveyed[i]);
                    surveyed[i].kept.reset();
-                   return r;
+                   return Format(r, options);
                  },
-                 [&](size_t, FileReport& r) {
-                   Emit(r, options, &counts, &progress);
+                 [&](size_t, Reported& r) {
+                   Emit(r, &counts, &progress);
                    progress.update(++done);
                  });
   progress.clear();

@@ -34,9 +34,8 @@ std::string_view V1Text(std::string_view tail, size_t offset, size_t size) {
 
 bool IsLegacyText(std::string_view text) { return HasHighByte(text) && !IsUtf8(text); }
 
-bool HoldsLegacy(const TextFrame& f) {
-  std::vector<Piece> pieces;
-  if (!SplitFrameData(f.id, f.data, &pieces)) return false;
+// `pieces`: the frame's pieces, as SplitFrameData gave them.
+bool HoldsLegacy(const std::vector<Piece>& pieces) {
   for (const Piece& p : pieces) {
     if (p.isText && IsLegacyText(p.bytes)) return true;
   }
@@ -47,23 +46,23 @@ bool HoldsLegacy(const TextFrame& f) {
 // and data-length indicator taken off. False when the frame is shorter than they are.
 bool FrameData(const ParsedTag& tag, const RawFrame& frame, const FrameFormat& format, std::string* data, int* group) {
   const uint8_t* stored = tag.frameBytes(frame) + kFrameHeaderSize;
-  const size_t storedSize = frame.size - kFrameHeaderSize;
-  std::vector<uint8_t> plain;
+  size_t size = frame.size - kFrameHeaderSize;
+  std::vector<uint8_t> resynchronised;
   if (format.unsynchronised) {
-    Resynchronise(stored, storedSize, &plain);
-  } else {
-    plain.assign(stored, stored + storedSize);
+    Resynchronise(stored, size, &resynchronised);
+    stored = resynchronised.data();
+    size = resynchronised.size();
   }
   size_t skip = 0;
   *group = -1;
   if (format.grouped) {
-    if (plain.empty()) return false;
-    *group = plain[0];
+    if (size == 0) return false;
+    *group = stored[0];
     skip = 1;
   }
   if (format.dataLength) skip += 4;
-  if (skip > plain.size()) return false;
-  data->assign(reinterpret_cast<const char*>(plain.data()) + skip, plain.size() - skip);
+  if (skip > size) return false;
+  data->assign(reinterpret_cast<const char*>(stored) + skip, size - skip);
   return true;
 }
 
@@ -145,6 +144,29 @@ bool AssembleTag(const ParsedTag& tag, const std::vector<uint8_t>& frames, std::
   return true;
 }
 
+// The bytes EncodeFrame stores after the frame header, without storing them.
+uint64_t StoredFrameSize(const ParsedTag& tag, const FrameFormat& format, int group, const std::string& data) {
+  uint64_t size = (group >= 0 ? 1 : 0) + uint64_t{data.size()};
+  if (tag.major == 4 && format.unsynchronised) {
+    // Unsynchronise's inserted zeros: after each 0xFF followed by 0x00, a byte of 0xE0 or above, or the end.
+    const auto* d = reinterpret_cast<const uint8_t*>(data.data());
+    const size_t n = data.size();
+    if (group == 0xFF && (n == 0 || d[0] == 0x00 || d[0] >= 0xE0)) ++size;
+    for (size_t i = 0; i < n; ++i) {
+      if (d[i] == 0xFF && (i + 1 == n || d[i + 1] == 0x00 || d[i + 1] >= 0xE0)) ++size;
+    }
+  }
+  return size;
+}
+
+// The body size AssembleTag gives a tag around frames of `framesSize` bytes.
+uint64_t TagBodySize(const ParsedTag& tag, uint64_t framesSize) {
+  const uint64_t oldStored = tag.storedSize - kHeaderSize - (tag.footer() ? 10 : 0);
+  const uint64_t used = tag.extendedSize + framesSize;
+  const uint64_t padding = tag.footer() ? 0 : (used <= oldStored ? oldStored - used : kGrowPadding);
+  return used + padding;
+}
+
 // The UTF-8 texts of a frame's text pieces: legacy ones read in `page`, the others (ASCII, UTF-8)
 // as they are.
 bool ConvertTexts(const TextFrame& f, const char* page, const PageJudge& judge, std::vector<Piece>* pieces,
@@ -174,6 +196,7 @@ constexpr LibraryField kLibraryFields[] = {
 
 }  // namespace
 
+
 std::string JoinShown(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& t : texts) {
@@ -202,6 +225,30 @@ std::vector<std::string> Survey::sample() const {
   return legacy;
 }
 
+namespace {
+
+// True when every convertible frame of the tag is one the survey would take without refusing it, and
+// none stores a byte above 0x7F in encoding 0: the tag holds no legacy text. Looks at the stored bytes
+// in place; a frame whose data needs undoing first (unsynchronised, grouped, with a data-length
+// indicator) or whose flags refuse it answers false, and the full survey decides.
+bool PlainlyNoLegacy(const ParsedTag& tag) {
+  for (const RawFrame& raw : tag.frames) {
+    if (!IsConvertibleFrame(raw.id)) continue;
+    const FrameFormat format = FormatOf(tag, raw);
+    if (!format.understood || format.compressed || format.encrypted || format.unsynchronised || format.grouped ||
+        format.dataLength) {
+      return false;
+    }
+    const uint8_t* data = tag.frameBytes(raw) + kFrameHeaderSize;
+    const size_t size = raw.size - kFrameHeaderSize;
+    if (size == 0 || data[0] != kLatin1) continue;
+    if (HasHighByte(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::string_view tail) {
   Survey s;
   std::string reason;
@@ -215,7 +262,9 @@ Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::
   }
   if (read == TagRead::kParsed) {
     s.headSize = s.tag.storedSize;
+    if (PlainlyNoLegacy(s.tag)) return s;
     bool legacy = false;
+    std::vector<Piece> pieces;
     for (size_t i = 0; i < s.tag.frames.size(); ++i) {
       const RawFrame& raw = s.tag.frames[i];
       if (!IsConvertibleFrame(raw.id)) continue;
@@ -233,14 +282,13 @@ Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::
         return s;
       }
       if (f.data.empty() || f.data[0] != kLatin1) continue;
-      std::vector<Piece> pieces;
       if (!SplitFrameData(f.id, f.data, &pieces)) {
         if (!HasHighByte(std::string_view(f.data).substr(1))) continue;  // nothing to convert in it
         s.kind = Survey::kRefused;
         s.reason = raw.id + " frame not understood";
         return s;
       }
-      f.legacy = HoldsLegacy(f);
+      f.legacy = HoldsLegacy(pieces);
       legacy = legacy || f.legacy;
       s.frames.push_back(std::move(f));
     }
@@ -274,7 +322,7 @@ Survey SurveyTags(const uint8_t* head, size_t headSize, uint64_t fileSize, std::
 }
 
 bool BuildRepair(const Survey& survey, const char* page, bool removeV1, const PageJudge& judge, Repair* repair,
-                 std::string* reason) {
+                 std::string* reason, bool buildHead) {
   *repair = Repair();
   std::vector<uint8_t> frames;
   if (survey.kind == Survey::kLegacyV1) {
@@ -288,29 +336,34 @@ bool BuildRepair(const Survey& survey, const char* page, bool removeV1, const Pa
         *reason = "cannot convert from " + std::string(page);
         return false;
       }
-      std::string data;
-      JoinFrameData(pieces, texts, kUtf16, &data);
-      EncodeFrame(fresh, f.id, 0, FrameFormat{}, -1, data, &frames);
+      if (buildHead) {
+        std::string data;
+        JoinFrameData(pieces, texts, kUtf16, &data);
+        EncodeFrame(fresh, f.id, 0, FrameFormat{}, -1, data, &frames);
+      }
       if (f.legacy) repair->changes.push_back(FrameChange{f.id, JoinShown(before), JoinShown(texts)});
-      repair->texts.push_back(texts);
+      repair->texts.push_back(std::move(texts));
     }
+    repair->replaced = 0;
+    repair->dropV1 = removeV1 && survey.hasV1;
+    if (!buildHead) return true;
     std::vector<uint8_t> body(frames);
     body.resize(body.size() + kGrowPadding, 0);
     AppendHeader(&repair->head, 3, 0, 0, static_cast<uint32_t>(body.size()));
     repair->head.insert(repair->head.end(), body.begin(), body.end());
-    repair->replaced = 0;
-    repair->dropV1 = removeV1 && survey.hasV1;
     return true;
   }
   const ParsedTag& tag = survey.tag;
   const uint8_t encoding = tag.major == 3 ? kUtf16 : kUtf8;
   size_t next = 0;  // the next of survey.frames
+  uint64_t framesSize = 0;  // what `frames` would hold, without buildHead
   for (size_t i = 0; i < tag.frames.size(); ++i) {
     const RawFrame& raw = tag.frames[i];
     const bool convert = next < survey.frames.size() && survey.frames[next].frame == i && survey.frames[next].legacy;
     if (next < survey.frames.size() && survey.frames[next].frame == i) ++next;
     if (!convert) {
-      frames.insert(frames.end(), tag.frameBytes(raw), tag.frameBytes(raw) + raw.size);
+      if (buildHead) frames.insert(frames.end(), tag.frameBytes(raw), tag.frameBytes(raw) + raw.size);
+      framesSize += raw.size;
       continue;
     }
     const TextFrame& f = survey.frames[next - 1];
@@ -327,14 +380,16 @@ bool BuildRepair(const Survey& survey, const char* page, bool removeV1, const Pa
     }
     std::string data;
     JoinFrameData(pieces, texts, encoding, &data);
-    if (!EncodeFrame(tag, raw.id, raw.flags, format, f.group, data, &frames)) {
+    const uint64_t stored = buildHead ? 0 : StoredFrameSize(tag, format, f.group, data);
+    if (buildHead ? !EncodeFrame(tag, raw.id, raw.flags, format, f.group, data, &frames) : stored > kMaxFrameData) {
       *reason = raw.id + " frame too large";
       return false;
     }
+    framesSize += kFrameHeaderSize + stored;
     repair->changes.push_back(FrameChange{raw.id, JoinShown(before), JoinShown(texts)});
-    repair->texts.push_back(texts);
+    repair->texts.push_back(std::move(texts));
   }
-  if (!AssembleTag(tag, frames, &repair->head)) {
+  if (buildHead ? !AssembleTag(tag, frames, &repair->head) : TagBodySize(tag, framesSize) > kMaxTagBody) {
     *reason = "tag too large";
     return false;
   }

@@ -65,8 +65,10 @@ struct Repair {
 
 // Builds the new tag with every legacy text read in `page`. False with a reason when a frame to
 // convert cannot be rewritten faithfully (compressed, encrypted, read-only, flags not understood).
+// Without `buildHead` (a dry run) repair->head stays empty: only the changes and texts are made,
+// and the sizes the tag would have are checked as building it checks them.
 bool BuildRepair(const Survey& survey, const char* page, bool removeV1, const PageJudge& judge, Repair* repair,
-                 std::string* reason);
+                 std::string* reason, bool buildHead = true);
 
 // Checks the new tag as written, head[0, size): it parses, with this tool's reading and the
 // library's; converted frames read as intended; every other frame, and the extended header, are
