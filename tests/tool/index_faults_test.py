@@ -393,6 +393,12 @@ class ReaderTest(FaultTestBase):
                 _, stderr = proc.communicate(timeout=60)
                 self.assertEqual(proc.returncode, 0, stderr)
                 self.assertGreater(outcomes.get("read", 0), 0, outcomes)
+                # The one refusal SQLite itself makes (the class comment, and the README): when the
+                # made file is renamed into place nobody has it open, and a reader that opens it at the
+                # scan's own opening may lose the race for the shared memory. Once, at most, and only
+                # where the file is made.
+                if scan != "rescan" and outcomes.get("database is locked", 0) <= 1:
+                    outcomes.pop("database is locked", None)
                 self.assertEqual(set(outcomes) - {"read", "no file", allowed}, set(), outcomes)
 
     @staticmethod
