@@ -49,7 +49,7 @@ import re
 from collections import Counter
 
 import word_lists
-from generated_file import output_args, write_lines
+from generated_file import output_args, require_sources, write_lines
 
 # (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
 WORD_LISTS = [
@@ -114,6 +114,7 @@ def words(language, path, encoding, allowed):
 
 def main():
     output, check = output_args(__doc__)
+    require_sources([path for _, path, _ in WORD_LISTS], check)
     carried = page_letters()
     # Words of ASCII letters and letters the candidates carry: others are not tag text of these pages.
     allowed = re.compile("[a-z" + "".join(sorted(carried)) + "]+")
