@@ -48,6 +48,7 @@ import math
 import re
 from collections import Counter
 
+import code_pages
 import word_lists
 from generated_file import output_args, require_sources, write_lines
 
@@ -69,7 +70,7 @@ WORD_LISTS = [
 MAX_WORDS = 300000
 
 # The Latin candidate code pages: their letters are the ones worth counting.
-CODE_PAGES = ["cp1252", "cp1250", "iso8859_2", "cp1254", "cp1257"]
+CODE_PAGES = [row.codec for row in code_pages.rows() if row.family == "Latin"]
 
 # Romanian is written with comma-below s and t; the legacy code pages carry only the cedilla forms,
 # which Romanian taggers used in their place.
