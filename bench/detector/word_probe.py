@@ -32,10 +32,17 @@ sys.dont_write_bytecode = True  # the generator is imported from the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../platform/media_library/generate"))
 import latin_letter_pairs as lp  # noqa: E402
 
-PAGES = {"pl cs sk hu hr sl ro": ["windows-1250", "ISO-8859-2"], "tr": ["windows-1254"],
-         "lt lv et": ["windows-1257"], "de fr es pt it ca nl sv da no is": ["windows-1252"]}
-CODECS = {"windows-1250": "cp1250", "ISO-8859-2": "iso8859_2", "windows-1254": "cp1254",
-          "windows-1257": "cp1257", "windows-1252": "cp1252"}
+import code_pages  # noqa: E402
+
+# The Latin pages of the detector's table (data/code_pages.tsv) each language's taggers wrote, in the
+# table's order, and their Python codecs. English is left out: its words have no letter to probe.
+LATIN = [row for row in code_pages.rows() if row.family == "Latin"]
+PAGES = {}
+for _row in LATIN:
+    for _language in _row.languages:
+        if _language != "en":
+            PAGES.setdefault(_language, []).append(_row.written)
+CODECS = {row.written: row.codec for row in LATIN}
 
 
 def unseen_words(language, path, encoding):
@@ -93,7 +100,7 @@ def main():
     out = args[0]
     kinds = {"word": [], "two": [], "capital": [], "letter": [], "initial": []}
     for language, path, encoding in lp.WORD_LISTS:
-        pages = next((p for langs, p in PAGES.items() if language in langs.split()), None)
+        pages = PAGES.get(language)
         if pages is None:
             continue
         words, unseen = unseen_words(language, path, encoding)

@@ -78,12 +78,14 @@ KEYS = [
 ]
 
 # Code pages our encoding detector may choose for legacy (encoding 0 and ID3v1) text, as Python
-# names them.
-LEGACY_CODE_PAGES = [
-    "cp1252", "latin-1", "gb18030", "cp950", "big5hkscs", "cp932", "euc_jp", "cp949", "cp1251",
-    "koi8_r", "koi8_u", "cp1250", "iso8859_2", "cp1253", "iso8859_7", "cp1254", "cp1255", "cp1256",
-    "cp874",
-]
+# names them: the detector's table (platform/media_library/data/code_pages.tsv), and beside it
+# ISO-8859-1 and Big5-HKSCS, whose readings windows-1252 and windows-950 share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "../../platform/media_library/generate"))
+sys.dont_write_bytecode = True  # imported from the source tree: leave no cache there
+import code_pages  # noqa: E402
+
+LEGACY_CODE_PAGES = [row.codec for row in code_pages.rows()] + ["latin-1", "big5hkscs"]
 
 # Accepted differences on particular files: (file, field or "version"/"picture"/"result") -> reason.
 # File names are relative to the corpus (mutagen/..., taglib/...) or "examples/...".

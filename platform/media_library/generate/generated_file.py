@@ -1,7 +1,11 @@
 """Writes a generated table, or with --check fails when the file on disk differs from it, for the
 generators beside this file."""
 
+import os
 import sys
+
+# The exit status by which ctest counts a test as skipped (SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def output_args(usage):
@@ -13,6 +17,21 @@ def output_args(usage):
     if len(args) != 1:
         sys.exit(usage)
     return args[0], check
+
+
+def require_sources(paths, check):
+    """Ends the run when a source the table is counted from is missing: with --check as a skip
+    (exit 77, one line naming it), since a machine without the dictionary packages cannot say
+    whether the table is current; when regenerating, as an error."""
+    missing = [p for p in paths if not os.path.exists(p)]
+    if not missing:
+        return
+    more = f" and {len(missing) - 1} more" if len(missing) > 1 else ""
+    line = f"{missing[0]}{more} missing: scripts/install-deps installs the dictionary packages"
+    if check:
+        print(f"skipped: {line}")
+        sys.exit(SKIPPED)
+    sys.exit(f"{sys.argv[0]}: {line}")
 
 
 def write_lines(path, lines, check):

@@ -48,8 +48,9 @@ import math
 import re
 from collections import Counter
 
+import code_pages
 import word_lists
-from generated_file import output_args, write_lines
+from generated_file import output_args, require_sources, write_lines
 
 # (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
 WORD_LISTS = [
@@ -69,7 +70,7 @@ WORD_LISTS = [
 MAX_WORDS = 300000
 
 # The Latin candidate code pages: their letters are the ones worth counting.
-CODE_PAGES = ["cp1252", "cp1250", "iso8859_2", "cp1254", "cp1257"]
+CODE_PAGES = [row.codec for row in code_pages.rows() if row.family == "Latin"]
 
 # Romanian is written with comma-below s and t; the legacy code pages carry only the cedilla forms,
 # which Romanian taggers used in their place.
@@ -114,6 +115,7 @@ def words(language, path, encoding, allowed):
 
 def main():
     output, check = output_args(__doc__)
+    require_sources([path for _, path, _ in WORD_LISTS], check)
     carried = page_letters()
     # Words of ASCII letters and letters the candidates carry: others are not tag text of these pages.
     allowed = re.compile("[a-z" + "".join(sorted(carried)) + "]+")

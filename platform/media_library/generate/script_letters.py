@@ -23,7 +23,7 @@ Sources (Debian packages; only counts derived from them are written, never the w
 import unicodedata
 from collections import Counter
 
-from generated_file import output_args, write_lines
+from generated_file import output_args, require_sources, write_lines
 from word_lists import list_words
 
 DIR = "/usr/share/hunspell"
@@ -63,6 +63,7 @@ def forms_of(ch):
 
 def main():
     output, check = output_args(__doc__)
+    require_sources([f"{DIR}/{name}.dic" for _, names, _ in SCRIPTS for name in names], check)
     letters = {}
     for _, names, ranges in SCRIPTS:
         best = {}

@@ -15,34 +15,11 @@ namespace android {
 namespace encoding {
 namespace {
 
-// One row per candidate, in the order that breaks ties. Adding a candidate is adding an enumerator
-// and a row (and, for a Latin page, its languages to the letter statistics' generator).
-// Weak evidence (a sample of one or two bytes above 0x7F) counts against the non-Latin pages; more
-// against those of Greek, Hebrew, Arabic and Thai, whose tags are fewer.
-constexpr float kWeak = -1.0f;
-constexpr float kWeakRare = -1.5f;
-constexpr HanLanguage kNoHan = HanLanguage::kTraditional;  // Hanja and stray Han: judged as Traditional
-constexpr CodePageInfo kInfo[] = {
-    {CodePage::kWindows1252, "windows-1252", "windows-1252", Family::kLatin, false, 0, kNoHan,
-     "de fr es pt it ca nl sv da no is en"},
-    {CodePage::kWindows1254, "windows-1254", "windows-1254", Family::kLatin, false, 0, kNoHan, "tr"},
-    {CodePage::kWindows1250, "windows-1250", "windows-1250", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
-    {CodePage::kIso8859_2, "ISO-8859-2", "ISO-8859-2", Family::kLatin, false, 0, kNoHan, "pl cs sk hu hr sl ro"},
-    {CodePage::kWindows1257, "windows-1257", "windows-1257", Family::kLatin, false, 0, kNoHan, "lt lv et"},
-    {CodePage::kWindows1251, "windows-1251", "windows-1251", Family::kCyrillic, false, kWeak, kNoHan, ""},
-    {CodePage::kKoi8R, "KOI8-R", "KOI8-R", Family::kCyrillic, false, kWeak, kNoHan, ""},
-    {CodePage::kKoi8U, "KOI8-U", "KOI8-U", Family::kCyrillic, false, kWeak, kNoHan, ""},
-    {CodePage::kWindows1253, "windows-1253", "windows-1253", Family::kGreek, false, kWeakRare, kNoHan, ""},
-    {CodePage::kIso8859_7, "ISO-8859-7", "ISO-8859-7", Family::kGreek, false, kWeakRare, kNoHan, ""},
-    {CodePage::kWindows1255, "windows-1255", "windows-1255", Family::kHebrew, false, kWeakRare, kNoHan, ""},
-    {CodePage::kWindows1256, "windows-1256", "windows-1256", Family::kArabic, false, kWeakRare, kNoHan, ""},
-    {CodePage::kWindows874, "windows-874", "windows-874", Family::kThai, false, kWeakRare, kNoHan, ""},
-    {CodePage::kGb18030, "gb18030", "GB18030", Family::kChinese, true, kWeak, HanLanguage::kSimplified, ""},
-    {CodePage::kEucKr, "windows-949", "EUC-KR", Family::kKorean, true, kWeak, HanLanguage::kTraditional, ""},
-    {CodePage::kBig5, "windows-950", "Big5", Family::kChinese, true, kWeak, HanLanguage::kTraditional, ""},
-    {CodePage::kShiftJis, "windows-31j", "Shift_JIS", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
-    {CodePage::kEucJp, "EUC-JP", "EUC-JP", Family::kJapanese, true, kWeak, HanLanguage::kJapanese, ""},
-};
+// One row per candidate, generated from data/code_pages.tsv with the enumerators.
+#define ID3P_CODE_PAGE_ROW(page, icu, label, family, multi, weak, han, languages) \
+  {CodePage::page, icu, label, Family::family, multi, weak, HanLanguage::han, languages},
+constexpr CodePageInfo kInfo[] = {ID3P_CODE_PAGES(ID3P_CODE_PAGE_ROW)};
+#undef ID3P_CODE_PAGE_ROW
 
 constexpr bool RowsInEnumOrder() {
   for (size_t i = 0; i < sizeof(kInfo) / sizeof(kInfo[0]); ++i) {

@@ -7,44 +7,25 @@
 #include <cstdint>
 
 #include "common_characters.h"
+#include "generated/code_pages.inc"
 #include "utf8/byte_writer.h"
 
 namespace android {
 namespace encoding {
 
-// The candidates, in the order that breaks ties: windows-1252 first; windows-1254 before the
-// Central European pages, since the letters a tie between them sets apart are Turkish Ş ş Ğ ğ İ ı
-// against Romanian Ţ ţ, Croatian Đ đ and Ý ý, and Turkish legacy tags, which have windows-1254
-// alone, far outnumber Romanian and Croatian ones with those letters; EUC-KR (windows-949, the code
-// page of Korean Windows taggers) before EUC-JP, which no Windows tagger wrote by default, and before
-// Big5: Korean text always decodes as Big5, while Big5 text, two in five of whose characters have a
-// trail byte below 0xA1, mostly fails as EUC-KR or reads as its rare extension syllables.
-enum class CodePage : uint8_t {
-  kWindows1252,
-  kWindows1254,
-  kWindows1250,
-  kIso8859_2,
-  kWindows1257,
-  kWindows1251,
-  kKoi8R,
-  kKoi8U,
-  kWindows1253,
-  kIso8859_7,
-  kWindows1255,
-  kWindows1256,
-  kWindows874,
-  kGb18030,
-  kEucKr,
-  kBig5,
-  kShiftJis,
-  kEucJp,
-};
-constexpr size_t kCodePageCount = static_cast<size_t>(CodePage::kEucJp) + 1;
+// The candidates, in the order that breaks ties (the reasons for it are in data/code_pages.tsv,
+// which the enumerators and rows are generated from: generate/code_pages.py).
+#define ID3P_CODE_PAGE_ENUMERATOR(page, icu, label, family, multi, weak, han, languages) page,
+enum class CodePage : uint8_t { ID3P_CODE_PAGES(ID3P_CODE_PAGE_ENUMERATOR) };
+#undef ID3P_CODE_PAGE_ENUMERATOR
+#define ID3P_CODE_PAGE_ONE(page, icu, label, family, multi, weak, han, languages) +1
+constexpr size_t kCodePageCount = 0 ID3P_CODE_PAGES(ID3P_CODE_PAGE_ONE);
+#undef ID3P_CODE_PAGE_ONE
 
 // The language family whose text a code page carries; it decides which scripts are native.
 enum class Family : uint8_t { kLatin, kCyrillic, kGreek, kHebrew, kArabic, kThai, kChinese, kJapanese, kKorean };
 
-// Everything the policy knows of one candidate (the rows are in code_page.cpp).
+// Everything the policy knows of one candidate (the rows: data/code_pages.tsv).
 struct CodePageInfo {
   CodePage page;
   const char* icuName;  // the superset converter real taggers wrote with

@@ -18,7 +18,8 @@
 //   --gate FILE  fails (exit 1) when a development sample is missed that FILE does not list (one
 //                "row[ cut]<TAB>values joined by ' | '" per line); lists the ones fixed
 //
-// Corpus languages: the codes of PageLabelsOf, or LANG@PAGE for text of LANG written in PAGE.
+// Corpus languages: those of platform/media_library/data/code_pages.tsv, or LANG@PAGE for text of
+// LANG written in PAGE.
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
@@ -35,6 +36,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "encoding_choice.h"
@@ -65,62 +67,56 @@ struct Tag {
 };
 
 struct CodePageUse {
-  const char* label;    // as the tables print it
-  const char* encoder;  // ICU converter a tagger of that language wrote with
+  std::string label;                   // as the tables print it and the corpus names it after '@'
+  std::string encoder;                 // ICU converter a tagger of that language wrote with
+  std::vector<std::string> languages;  // whose taggers wrote it
 };
 
-// Every code page a corpus line may name after '@' (LANG@PAGE: the language's text written in that
-// page), by the label the tables print.
-constexpr CodePageUse kPages[] = {
-    {"GBK", "windows-936"},         {"Big5", "windows-950"},         {"Shift_JIS", "windows-31j"},
-    {"EUC-JP", "EUC-JP"},           {"EUC-KR", "windows-949"},       {"windows-1250", "windows-1250"},
-    {"windows-1251", "windows-1251"}, {"windows-1252", "windows-1252"}, {"windows-1253", "windows-1253"},
-    {"windows-1254", "windows-1254"}, {"windows-1255", "windows-1255"}, {"windows-1256", "windows-1256"},
-    {"windows-1257", "windows-1257"}, {"windows-874", "windows-874"},  {"KOI8-R", "KOI8-R"},
-    {"KOI8-U", "KOI8-U"},           {"ISO-8859-1", "ISO-8859-1"},    {"ISO-8859-2", "ISO-8859-2"},
-    {"ISO-8859-7", "ISO-8859-7"},
-};
-
-// The code pages each language's tags were written in; empty for a language the benchmark does not
-// know. "ja@gbk" is Japanese published in GBK (kana from GB2312, kanji in their GBK forms).
-std::vector<std::string> PageLabelsOf(const std::string& language) {
-  const size_t at = language.find('@');
-  if (at != std::string::npos) {
-    const std::string page = language.substr(at + 1);
-    for (const CodePageUse& use : kPages) {
-      if (strcasecmp(use.label, page.c_str()) == 0) return {use.label};
+// The code pages a corpus line may name: the detector's table of pages
+// (platform/media_library/data/code_pages.tsv: its "written", "encoder" and "languages" columns),
+// and ISO-8859-1, which Western taggers wrote too and the detector reads as windows-1252.
+const std::vector<CodePageUse>& Pages() {
+  static const std::vector<CodePageUse> kPages = [] {
+    std::vector<CodePageUse> pages;
+    std::ifstream in(ID3P_CODE_PAGES_TABLE);
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> fields;
+      std::stringstream row(line);
+      for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+      if (std::exchange(header, false) || fields.size() != 11) continue;
+      CodePageUse use{fields[7], fields[8], {}};
+      std::stringstream languages(fields[10]);
+      for (std::string code; languages >> code;) use.languages.push_back(code);
+      pages.push_back(use);
     }
-    return {};
-  }
-  static const std::map<std::string, std::vector<std::string>> kLanguages = [] {
-    std::map<std::string, std::vector<std::string>> m = {
-        {"zh-Hans", {"GBK"}},
-        {"zh-Hant", {"Big5"}},
-        {"ja", {"Shift_JIS", "EUC-JP"}},
-        {"ko", {"EUC-KR"}},
-        {"ru", {"windows-1251", "KOI8-R"}},
-        {"uk", {"windows-1251", "KOI8-U"}},
-        {"bg", {"windows-1251"}},
-        {"el", {"windows-1253", "ISO-8859-7"}},
-        {"he", {"windows-1255"}},
-        {"ar", {"windows-1256"}},
-        {"th", {"windows-874"}},
-        {"tr", {"windows-1254"}},
-    };
-    for (const char* l : {"pl", "cs", "sk", "hu", "hr", "sl", "ro"}) m[l] = {"windows-1250", "ISO-8859-2"};
-    for (const char* l : {"lt", "lv", "et"}) m[l] = {"windows-1257"};
-    for (const char* l : {"de", "fr", "es", "it", "pt", "nl", "sv", "da", "no", "fi", "is", "ca", "en"}) {
-      m[l] = {"windows-1252"};
-    }
-    return m;
+    if (pages.empty()) fprintf(stderr, "no code pages in %s\n", ID3P_CODE_PAGES_TABLE);
+    pages.push_back(CodePageUse{"ISO-8859-1", "ISO-8859-1", {}});
+    return pages;
   }();
-  const auto it = kLanguages.find(language);
-  return it == kLanguages.end() ? std::vector<std::string>{} : it->second;
+  return kPages;
+}
+
+// The code pages each language's tags were written in, in the table's order; empty for a language
+// no page lists. LANG@PAGE is LANG written in PAGE ("ja@gbk": Japanese as Chinese sites published it,
+// kana from GB2312, kanji in their GBK forms).
+std::vector<std::string> PageLabelsOf(const std::string& language) {
+  std::vector<std::string> labels;
+  const size_t at = language.find('@');
+  for (const CodePageUse& use : Pages()) {
+    const bool named = at != std::string::npos && strcasecmp(use.label.c_str(), language.c_str() + at + 1) == 0;
+    const bool writes = at == std::string::npos &&
+                        std::find(use.languages.begin(), use.languages.end(), language) != use.languages.end();
+    if (named || writes) labels.push_back(use.label);
+  }
+  return labels;
 }
 
 const char* EncoderOf(const std::string& label) {
-  for (const CodePageUse& use : kPages) {
-    if (label == use.label) return use.encoder;
+  for (const CodePageUse& use : Pages()) {
+    if (label == use.label) return use.encoder.c_str();
   }
   return nullptr;
 }

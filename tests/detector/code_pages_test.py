@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""The code page table's generator refuses a language it cannot place: a code data/languages.tsv
+does not list, and a Latin page's language with a word list package that the letter statistics do
+not count; the table as it is generates."""
+import os
+import subprocess
+import sys
+import tempfile
+
+GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                         "../../platform/media_library/generate/code_pages.py")
+TABLE = os.path.join(os.path.dirname(GENERATOR), "../data/code_pages.tsv")
+
+
+def generate(table_text, out_dir):
+    table = os.path.join(out_dir, "code_pages.tsv")
+    with open(table, "w", encoding="utf-8") as f:
+        f.write(table_text)
+    env = dict(os.environ, ID3P_CODE_PAGES=table)
+    return subprocess.run([sys.executable, "-B", GENERATOR, os.path.join(out_dir, "out.inc")], env=env,
+                          capture_output=True, text=True)
+
+
+def main():
+    with open(TABLE, encoding="utf-8") as f:
+        table = f.read()
+    cases = [
+        ("the table as it is", table, 0, ""),
+        ("an unknown code on a Latin page", table.replace("\tlt lv et\n", "\tlt lv et xx\n"), 1, "'xx'"),
+        ("an unknown code on another page", table.replace("\the\n", "\the yi\n"), 1, "'yi'"),
+        ("a Latin page naming a language of another script", table.replace("\ttr\n", "\ttr ru\n"), 1, "'ru'"),
+    ]
+    failures = 0
+    with tempfile.TemporaryDirectory() as out_dir:
+        for name, text, status, message in cases:
+            assert text != table or status == 0, f"{name}: the edit found nothing to change"
+            result = generate(text, out_dir)
+            ok = (result.returncode != 0) == (status != 0) and message in result.stderr
+            print(f"{'ok' if ok else 'FAILED'}: {name} (exit {result.returncode}) {result.stderr.strip()}")
+            failures += not ok
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
