@@ -183,7 +183,8 @@ ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) {
     tag->bytes.reset(new uint8_t[tag->size]);
     std::memcpy(tag->bytes.get(), data, tag->size);
   }
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &mTag->inflater, &tag->frames, &embedded->mDiagnostics);
+  tag->rootInflater = mTag->rootInflater;
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, tag->rootInflater, &tag->frames, &embedded->mDiagnostics);
   embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
   embedded->mTag = tag.release();
   return embedded.release();

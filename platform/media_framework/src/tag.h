@@ -22,6 +22,9 @@ struct ID3::Tag {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
   id3::Inflater inflater;  // owns the decompressed frames
+  // The inflater this tag's frames, and those embedded in them at any depth, decompress through:
+  // `inflater`, or for embedded frames the outermost tag's, so that nesting cannot renew its bounds.
+  id3::Inflater* rootInflater = &inflater;
   id3::FrameIndex frames;
   id3::Picture picture;
   // An ID3v1 tag: its 128 bytes, kept here since they are few, and the ID3v1.1 track as text.
