@@ -88,7 +88,8 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   // The body as far as both the header and the source go; the footer holds nothing to read.
   const off64_t bodyStart = offset + off64_t{id3::kTagHeaderSize};
   size_t want = std::min(header.bodySize, id3::kMaxTagBodySize);  // 28 bits: the format's own bound
-  if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, size - bodyStart));
+  // A size that ends inside the header (a source whose reads go past the size it gives) leaves none.
+  if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, std::max<off64_t>(size - bodyStart, 0)));
   size_t copied = 0;
   tag->bytes = id3::CopyRange(source, bodyStart, want, size, &copied);
   tag->size = copied;
