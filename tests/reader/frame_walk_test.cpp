@@ -398,5 +398,26 @@ TEST(FrameWalk, EmbeddedFramesAtAnyDepthShareTheOutermostTagsDecompressionBound)
   EXPECT_EQ(inflated, (std::vector<size_t>{payload.size(), 0}));
 }
 
+TEST(FrameWalk, EmbeddedReadsIndexAtMostTheFrameCapInAll) {
+  // Two chapters of 40,000 tiny frames each: as many as a tag may index (65,536) for both.
+  const Bytes frame = V23Frame("TIT2", {0});
+  Bytes tiny;
+  for (int i = 0; i < 40000; ++i) tiny.insert(tiny.end(), frame.begin(), frame.end());
+  const Bytes chapter = Chapter(tiny);
+  auto id3 = Read(TagBuilder(Version::V23).frame("CHAP", chapter).frame("CHAP", chapter).build(), true);
+  std::vector<size_t> indexed, tooMany;
+  for (ID3::Iterator it(*id3, "CHAP"); !it.done(); it.next()) {
+    size_t size = 0;
+    const uint8_t* data = it.getData(&size);
+    std::unique_ptr<ID3> embedded(id3->readEmbeddedFrames(data + kChapterFields, size - kChapterFields));
+    size_t n = 0;
+    for (ID3::Iterator sub(*embedded, nullptr); !sub.done(); sub.next()) ++n;
+    indexed.push_back(n);
+    tooMany.push_back(embedded->diagnostics().skipped[ID3::kSkipTooMany]);
+  }
+  EXPECT_EQ(indexed, (std::vector<size_t>{40000, 65536 - 40000}));
+  EXPECT_EQ(tooMany, (std::vector<size_t>{0, 1}));
+}
+
 }  // namespace
 }  // namespace id3test

@@ -100,7 +100,8 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   diagnostics->declaredSize = header.bodySize;
   diagnostics->readSize = static_cast<uint32_t>(copied);
   diagnostics->truncated = copied < header.bodySize;
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, diagnostics);
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, id3::kMaxFrameCount, &tag->frames,
+                  diagnostics);
   // The frame that ran past the bytes held ran past the source, not past the tag's own end.
   uint32_t* skipped = diagnostics->skipped;
   if (diagnostics->truncated && skipped[kSkipPastTag]) {
@@ -184,8 +185,11 @@ ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) {
     tag->bytes.reset(new uint8_t[tag->size]);
     std::memcpy(tag->bytes.get(), data, tag->size);
   }
-  tag->rootInflater = mTag->rootInflater;
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, tag->rootInflater, &tag->frames, &embedded->mDiagnostics);
+  Tag* root = mTag->root;
+  tag->root = root;
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &root->inflater, id3::kMaxFrameCount - root->embeddedFrames,
+                  &tag->frames, &embedded->mDiagnostics);
+  root->embeddedFrames += tag->frames.size();
   embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
   embedded->mTag = tag.release();
   return embedded.release();
