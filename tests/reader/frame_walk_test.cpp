@@ -1,6 +1,9 @@
 // The walk over the frames: versions, the end of the list, truncation, headers around the frames.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "reader_helpers.h"
 #include "tag_builder.h"
 
@@ -358,6 +361,62 @@ TEST(FrameWalk, BrokenCompressedFramesAreUnreadable) {
   EXPECT_EQ(Texts(v23(badChecksum), {"TIT2"}), "readable");
   EXPECT_EQ(Texts(v23(FromString("not zlib at all")), {"TIT2"}), "readable");
   EXPECT_EQ(Texts(v23({}), {"TIT2"}), "readable");
+}
+
+// A chapter with element id "c", its four times, then `subFrames`; and a v2.3 frame of `body`.
+Bytes Chapter(const Bytes& subFrames) {
+  return Concat({FromString("c"), {0}, Bytes(16, 0xFF), subFrames});
+}
+Bytes V23Frame(const char* id, const Bytes& body, uint16_t flags = 0) {
+  return Concat({FromString(id), BigEndian32(static_cast<uint32_t>(body.size())),
+                 {static_cast<uint8_t>(flags >> 8), static_cast<uint8_t>(flags)}, body});
+}
+constexpr size_t kChapterFields = 18;  // "c", its NUL and the four times
+
+TEST(FrameWalk, EmbeddedFramesAtAnyDepthShareTheOutermostTagsDecompressionBound) {
+  // Two chapters, each holding a chapter that holds a frame inflating to 10 MiB: the outermost
+  // tag's 16 MiB bound lets one through, however deep the readers of embedded frames go.
+  const Bytes payload = Concat({FromString("owner"), {0}, Bytes(size_t{10} << 20, 0)});
+  const Bytes priv = V23Frame("PRIV", Concat({BigEndian32(static_cast<uint32_t>(payload.size())), Compress(payload)}), 0x0080);
+  const Bytes outer = Chapter(V23Frame("CHAP", Chapter(priv)));
+  auto id3 = Read(TagBuilder(Version::V23).frame("CHAP", outer).frame("CHAP", outer).build(), true);
+  std::vector<size_t> inflated;
+  for (ID3::Iterator it(*id3, "CHAP"); !it.done(); it.next()) {
+    size_t size = 0;
+    const uint8_t* data = it.getData(&size);
+    ASSERT_GT(size, kChapterFields);
+    std::unique_ptr<ID3> chapter(id3->readEmbeddedFrames(data + kChapterFields, size - kChapterFields));
+    ID3::Iterator inner(*chapter, "CHAP");
+    ASSERT_FALSE(inner.done());
+    data = inner.getData(&size);
+    ASSERT_GT(size, kChapterFields);
+    std::unique_ptr<ID3> deeper(chapter->readEmbeddedFrames(data + kChapterFields, size - kChapterFields));
+    ID3::Iterator found(*deeper, "PRIV");
+    inflated.push_back(found.done() ? 0 : (found.getData(&size), size));
+    EXPECT_EQ(deeper->diagnostics().skipped[ID3::kSkipUndecompressable], found.done() ? 1u : 0u);
+  }
+  EXPECT_EQ(inflated, (std::vector<size_t>{payload.size(), 0}));
+}
+
+TEST(FrameWalk, EmbeddedReadsIndexAtMostTheFrameCapInAll) {
+  // Two chapters of 40,000 tiny frames each: as many as a tag may index (65,536) for both.
+  const Bytes frame = V23Frame("TIT2", {0});
+  Bytes tiny;
+  for (int i = 0; i < 40000; ++i) tiny.insert(tiny.end(), frame.begin(), frame.end());
+  const Bytes chapter = Chapter(tiny);
+  auto id3 = Read(TagBuilder(Version::V23).frame("CHAP", chapter).frame("CHAP", chapter).build(), true);
+  std::vector<size_t> indexed, tooMany;
+  for (ID3::Iterator it(*id3, "CHAP"); !it.done(); it.next()) {
+    size_t size = 0;
+    const uint8_t* data = it.getData(&size);
+    std::unique_ptr<ID3> embedded(id3->readEmbeddedFrames(data + kChapterFields, size - kChapterFields));
+    size_t n = 0;
+    for (ID3::Iterator sub(*embedded, nullptr); !sub.done(); sub.next()) ++n;
+    indexed.push_back(n);
+    tooMany.push_back(embedded->diagnostics().skipped[ID3::kSkipTooMany]);
+  }
+  EXPECT_EQ(indexed, (std::vector<size_t>{40000, 65536 - 40000}));
+  EXPECT_EQ(tooMany, (std::vector<size_t>{0, 1}));
 }
 
 }  // namespace

@@ -197,6 +197,30 @@ TEST(Hostile, OddSources) {
   }
 }
 
+// A source that reads as its bytes say but gives a size of its own.
+class SizeSource : public VectorSource {
+ public:
+  SizeSource(std::vector<uint8_t> bytes, android::off64_t size) : VectorSource(std::move(bytes)), mSize(size) {}
+  android::status_t getSize(android::off64_t* size) override {
+    *size = mSize;
+    return android::OK;
+  }
+
+ private:
+  android::off64_t mSize;
+};
+
+TEST(Hostile, SourceSizeEndingInsideTheHeader) {
+  // A size short of the header's end leaves nothing of the body to copy, not a wrapped length.
+  const Bytes tag = TagBuilder(Version::V23).text("TIT2", "Title").build();
+  for (android::off64_t size : {0, 5, 9, 10}) {
+    SCOPED_TRACE(size);
+    android::sp<android::DataSource> source(new SizeSource(tag, size));
+    ID3 id3(source, true, 0);
+    EXPECT_EQ(Text(id3, "TIT2"), std::nullopt);
+  }
+}
+
 TEST(Hostile, PictureFramesThatLie) {
   const Bytes cases[] = {
       TagBuilder(Version::V23).frame("APIC", {0}).build(),

@@ -189,5 +189,28 @@ TEST(FrameContent, ChaptersInsideChaptersAreNotFollowed) {
             "CHAP element_id=outer start_ms=0 end_ms=9 {CHAP element_id=inner start_ms=0 end_ms=1 sub_frame_bytes=15}");
 }
 
+TEST(FrameContent, AViewHoldsAtMostItsListValuesInAll) {
+  // 40,000 values, then 40,000 more in a chapter's frame, then a table of contents: the view holds
+  // 65,536 values in all, and marks the frames past that.
+  Bytes values = {0};
+  for (int i = 0; i < 40000; ++i) values.insert(values.end(), {'a', 0});
+  const auto view = View(TagBuilder(Version::V23)
+                             .frame("TXXX", Concat({Z(), S("d"), Z(), Bytes(values.begin() + 1, values.end())}))
+                             .frame("CHAP", Chapter("c", 0, 1, SubFrame("TPE1", values)))
+                             .frame("CTOC", Concat({S("t"), Z(), {3}, {1}, S("c"), Z()}))
+                             .build());
+  ASSERT_EQ(view.frames.size(), 3u);
+  ASSERT_EQ(view.frames[1].subFrames.size(), 1u);
+  const auto& txxx = view.frames[0];
+  const auto& tpe1 = view.frames[1].subFrames[0];
+  ASSERT_EQ(txxx.fields.size(), 2u);
+  ASSERT_EQ(tpe1.fields.size(), 1u);
+  EXPECT_EQ(txxx.fields[1].texts.size(), 40000u);
+  EXPECT_EQ(txxx.fault, "");
+  EXPECT_EQ(tpe1.fields[0].texts.size(), 65536u - 40000u);
+  EXPECT_EQ(tpe1.fault, "more values than a view holds: the rest left out");
+  EXPECT_EQ(view.frames[2].fault, "more values than a view holds: the rest left out");
+}
+
 }  // namespace
 }  // namespace id3test

@@ -23,9 +23,22 @@ Bytes Chapter(const std::string& element, const Bytes& subFrames) {
                  subFrames});
 }
 
+// Compressed chapters of many tiny frames each: more than a tag may index, in all.
+Bytes ManyTinyFrameChapters() {
+  const Bytes tiny = SubFrame("TIT2", Z());
+  Bytes frames;
+  for (int i = 0; i < 30000; ++i) frames.insert(frames.end(), tiny.begin(), tiny.end());
+  FrameOptions compressed;
+  compressed.compress = true;
+  TagBuilder builder(Version::V23);
+  for (int i = 0; i < 4; ++i) builder.frame("CHAP", Chapter("c" + std::to_string(i), frames), compressed);
+  return builder.build();
+}
+
 std::vector<std::pair<std::string, Bytes>> Seeds() {
   const Bytes title = SubFrame("TIT2", Concat({Z(), S("Chapter")}));
   return {
+      {"tiny_frame_chapters", ManyTinyFrameChapters()},
       {"v23_texts", TagBuilder(Version::V23)
                         .textList("TPE1", {"a", "b"}, kUtf16)
                         .frame("TXXX", Concat({Z(), S("REPLAYGAIN_TRACK_GAIN"), Z(), S("-6 dB")}))

@@ -22,21 +22,31 @@ constexpr size_t kMaxCounterBytes = 8;
 // Chapters use 0xFFFFFFFF for an offset they do not give.
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
 
-// Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs.
-// Empty values are dropped, as getString drops them.
-std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, size_t size) {
+// Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs,
+// into at most `max` values; sets *cut when there were more. Empty values are dropped, as
+// getString drops them.
+std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, size_t size, size_t max, bool* cut) {
   std::string decoded;
   android::id3::DecodeFrameText(encoding, data, size, &decoded);
   std::vector<std::string> values;
   size_t start = 0;
+  *cut = false;
   while (start <= decoded.size()) {
     size_t end = decoded.find('\0', start);
     if (end == std::string::npos) end = decoded.size();
-    if (end > start) values.push_back(decoded.substr(start, end - start));
+    if (end > start) {
+      if (values.size() == max) {
+        *cut = true;
+        break;
+      }
+      values.push_back(decoded.substr(start, end - start));
+    }
     start = end + 1;
   }
   return values;
 }
+
+constexpr const char* kValuesCut = "more values than a view holds: the rest left out";
 
 class FieldWriter {
  public:
@@ -53,12 +63,17 @@ class FieldWriter {
     field.raw.push_back(encoding == kLatin1);
     mFrame->fields.push_back(std::move(field));
   }
-  // Every non-empty NUL-separated value, as a list; genre references resolved when asked.
-  void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24) {
+  // Every non-empty NUL-separated value, as a list, as many as *valuesLeft allows (which they are
+  // taken from); genre references resolved when asked.
+  void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24,
+            size_t* valuesLeft) {
     Field field;
     field.name = name;
     field.list = true;
-    field.texts = DecodeValues(encoding, data, size);
+    bool cut = false;
+    field.texts = DecodeValues(encoding, data, size, *valuesLeft, &cut);
+    *valuesLeft -= field.texts.size();
+    if (cut) fault(kValuesCut);
     // A genre is resolved after its conversion would be better, but references are ASCII, and a
     // refinement stays as written: resolving the raw bytes gives the same text.
     if (genre) {
@@ -100,6 +115,7 @@ struct FrameReading {
   bool v22;
   bool v24;
   int depth;
+  size_t* valuesLeft;  // the list values and child ids the whole view may still hold
   FrameView* view;
 };
 
@@ -160,7 +176,7 @@ bool DecodeText(FrameReading* f) {
   size_t size = 0;
   f->content.readRest(&text, &size);
   const bool genre = f->view->id == "TCON" || f->view->id == "TCO";
-  f->out.list("values", encoding, text, size, genre, f->v24);
+  f->out.list("values", encoding, text, size, genre, f->v24, f->valuesLeft);
   return true;
 }
 
@@ -173,7 +189,7 @@ bool DecodeUserText(FrameReading* f) {
   const uint8_t* text = nullptr;
   size_t size = 0;
   f->content.readRest(&text, &size);
-  f->out.list("values", encoding, text, size, false, f->v24);
+  f->out.list("values", encoding, text, size, false, f->v24, f->valuesLeft);
   return true;
 }
 
@@ -284,7 +300,7 @@ void DecodeSubFrames(FrameReading* f) {
   }
   std::unique_ptr<ID3> embedded(f->tag.readEmbeddedFrames(bytes, size));
   if (!embedded) return;
-  DecodeFrames(*embedded, f->depth + 1, &f->view->subFrames);
+  DecodeFrames(*embedded, f->depth + 1, f->valuesLeft, &f->view->subFrames);
   if (embedded->diagnostics().framesSkipped() > 0) f->out.fault("sub-frames run past the frame or cannot be read");
 }
 
@@ -315,12 +331,17 @@ bool DecodeTableOfContents(FrameReading* f) {
   for (uint8_t i = 0; i < count; ++i) {
     const uint8_t* id = nullptr;
     size_t size = 0;
+    if (*f->valuesLeft == 0) {
+      f->view->fields.push_back(std::move(children));
+      return f->out.fault(kValuesCut);
+    }
     if (!f->content.readTerminated(kLatin1, &id, &size)) {
       f->view->fields.push_back(std::move(children));
       return f->out.fault("child ids run past the frame");
     }
     children.texts.emplace_back(reinterpret_cast<const char*>(id), size);
     children.raw.push_back(true);
+    --*f->valuesLeft;
   }
   f->view->fields.push_back(std::move(children));
   DecodeSubFrames(f);
@@ -355,10 +376,11 @@ bool Is(const std::string& id, const char* v22, const char* v23) { return id == 
 
 }  // namespace
 
-void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, FrameView* out) {
+void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, size_t* valuesLeft, FrameView* out) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
-  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth, out};
+  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth,
+                 valuesLeft, out};
   if (id.empty()) return;
   if (Is(id, "TXX", "TXXX")) {
     DecodeUserText(&f);
@@ -391,7 +413,7 @@ void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, F
   }
 }
 
-void DecodeFrames(ID3& tag, int depth, std::vector<FrameView>* out) {
+void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView>* out) {
   for (ID3::Iterator it(tag, nullptr); !it.done(); it.next()) {
     android::String8 id;
     it.getID(&id);
@@ -400,7 +422,7 @@ void DecodeFrames(ID3& tag, int depth, std::vector<FrameView>* out) {
     FrameView frame;
     frame.id.assign(id.string(), id.length());
     frame.size = static_cast<uint32_t>(size);
-    DecodeFrameContent(tag, data, size, depth, &frame);
+    DecodeFrameContent(tag, data, size, depth, valuesLeft, &frame);
     out->push_back(std::move(frame));
   }
 }

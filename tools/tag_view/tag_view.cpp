@@ -172,7 +172,8 @@ TagView ViewTag(ID3& id3) {
     view.v1 = ReadV1(id3);
     view.common = ReadCommon(id3);
   } else if (id3.isValid()) {
-    DecodeFrames(id3, 0, &view.frames);
+    size_t valuesLeft = kMaxListValues;
+    DecodeFrames(id3, 0, &valuesLeft, &view.frames);
     view.common = ReadCommon(id3);
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.

@@ -231,7 +231,7 @@ uint32_t V24FrameSize(uint32_t raw, const ByteReader& afterHeader) {
   return valid ? synchsafe : raw;
 }
 
-void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
+void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater, size_t maxFrames,
                 FrameIndex* frames, ID3::Diagnostics* diagnostics) {
   uint32_t* skipped = diagnostics->skipped;
   WritableByteReader tag(body, size);
@@ -249,7 +249,7 @@ void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* i
   ByteReader content;
   HeaderRead read;
   while ((read = ReadFrame(header.major, &tag, &frame, &frameBody)) == HeaderRead::kFrame) {
-    if (frames->size() == kMaxFrameCount) {
+    if (frames->size() >= maxFrames) {
       ++skipped[ID3::kSkipTooMany];
       return;
     }

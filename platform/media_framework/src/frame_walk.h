@@ -17,13 +17,13 @@ namespace id3 {
 // bytes after the header, with ID3v2.2/2.3 tag-level unsynchronisation already undone. Skips the
 // extended header; undoes ID3v2.4 frame unsynchronisation in place (so `body` is the reader's own
 // copy); inflates compressed frames through `inflater`. The walk ends at padding, at a frame cut
-// off by the end of the body, at kMaxFrameCount frames, or at an id of characters other than A-Z
+// off by the end of the body, at `maxFrames` frames, or at an id of characters other than A-Z
 // and 0-9 whose size does not lead exactly to a frame id, padding or the end (when it does, the
 // frame is stepped over). In ID3v2.3/2.4 tags a NUL-padded ID3v2.2 id is indexed as the ID3v2.3
 // id it stands for. Frames that are encrypted, fail to inflate, or have no content once the fields
 // their flags add are skipped are left out of the index. Counts each frame left out, and the one
 // that ended the walk early, by reason in diagnostics->skipped.
-void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater,
+void WalkFrames(const TagHeader& header, uint8_t* body, size_t size, Inflater* inflater, size_t maxFrames,
                 FrameIndex* frames, ID3::Diagnostics* diagnostics);
 
 // Some writers store ID3v2.4 frame sizes as plain big-endian integers, as ID3v2.3 does. Given the

@@ -88,7 +88,8 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   // The body as far as both the header and the source go; the footer holds nothing to read.
   const off64_t bodyStart = offset + off64_t{id3::kTagHeaderSize};
   size_t want = std::min(header.bodySize, id3::kMaxTagBodySize);  // 28 bits: the format's own bound
-  if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, size - bodyStart));
+  // A size that ends inside the header (a source whose reads go past the size it gives) leaves none.
+  if (size >= 0) want = static_cast<size_t>(std::min<off64_t>(want, std::max<off64_t>(size - bodyStart, 0)));
   size_t copied = 0;
   tag->bytes = id3::CopyRange(source, bodyStart, want, size, &copied);
   tag->size = copied;
@@ -99,7 +100,8 @@ ID3::Tag* ID3::ReadV2(DataSource* source, off64_t offset, off64_t size, Diagnost
   diagnostics->declaredSize = header.bodySize;
   diagnostics->readSize = static_cast<uint32_t>(copied);
   diagnostics->truncated = copied < header.bodySize;
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, &tag->frames, diagnostics);
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &tag->inflater, id3::kMaxFrameCount, &tag->frames,
+                  diagnostics);
   // The frame that ran past the bytes held ran past the source, not past the tag's own end.
   uint32_t* skipped = diagnostics->skipped;
   if (diagnostics->truncated && skipped[kSkipPastTag]) {
@@ -183,7 +185,11 @@ ID3* ID3::readEmbeddedFrames(const uint8_t* data, size_t size) {
     tag->bytes.reset(new uint8_t[tag->size]);
     std::memcpy(tag->bytes.get(), data, tag->size);
   }
-  id3::WalkFrames(header, tag->bytes.get(), tag->size, &mTag->inflater, &tag->frames, &embedded->mDiagnostics);
+  Tag* root = mTag->root;
+  tag->root = root;
+  id3::WalkFrames(header, tag->bytes.get(), tag->size, &root->inflater, id3::kMaxFrameCount - root->embeddedFrames,
+                  &tag->frames, &embedded->mDiagnostics);
+  root->embeddedFrames += tag->frames.size();
   embedded->mDiagnostics.declaredSize = embedded->mDiagnostics.readSize = header.bodySize;
   embedded->mTag = tag.release();
   return embedded.release();

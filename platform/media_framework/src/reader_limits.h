@@ -21,7 +21,9 @@ constexpr uint32_t kMaxTagBodySize = 0x0FFFFFFF;
 constexpr size_t kV1TagSize = 128;  // the ID3v1 tag, the last 128 bytes of the source
 
 // Frames indexed per tag; the walk stops there. The index is a flat array of small records, so
-// this caps it at a fixed size (a tag of 100,000 tiny frames costs no more).
+// this caps it at a fixed size (a tag of 100,000 tiny frames costs no more). Frames embedded in a
+// tag's chapters, read at any depth, count against one more cap of this size for them all, so that
+// chapters inflating to many tiny frames each cannot multiply it.
 constexpr size_t kMaxFrameCount = 65536;
 
 // Decompressed (zlib) frames: the largest one frame may inflate to, the most a tag may keep

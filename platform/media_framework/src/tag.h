@@ -22,6 +22,11 @@ struct ID3::Tag {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
   id3::Inflater inflater;  // owns the decompressed frames
+  // The tag whose bounds this one's frames are read within: itself, or for embedded frames (at any
+  // depth) the outermost tag, so that nesting cannot renew them. Its inflater decompresses them,
+  // and every embedded read of it indexes at most kMaxFrameCount frames in all.
+  Tag* root = this;
+  size_t embeddedFrames = 0;  // the frames embedded reads of this tag have indexed, when it is a root
   id3::FrameIndex frames;
   id3::Picture picture;
   // An ID3v1 tag: its 128 bytes, kept here since they are few, and the ID3v1.1 track as text.

@@ -92,7 +92,10 @@ class ID3 {
   // a tag's frames and its diagnostics() counts what it stepped over. Null when this reader holds no
   // ID3v2 tag. The caller owns the result (delete it) and must delete it before this reader: it
   // copies `data`, but its decompressed frames are kept here, within this tag's decompression
-  // bounds, so that embedded frames cannot multiply them. Not const for that reason.
+  // bounds, so that embedded frames cannot multiply them; and every embedded read of this tag
+  // indexes as many frames in all as the tag itself may hold, the rest counted as too many. Not
+  // const for that reason. A reader of embedded frames reads its own embedded frames within the
+  // same bounds, the outermost tag's, and must likewise be deleted before that tag's reader.
   ID3* readEmbeddedFrames(const uint8_t* data, size_t size);
 
   // The ID3v1 tag found beside the ID3v2 tag (read with kReadV1Beside), as a reader of its own, or
