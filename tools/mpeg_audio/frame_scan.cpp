@@ -11,24 +11,29 @@ ChunkReader::ChunkReader(ByteSource* source, uint64_t end, size_t capacity)
     // No larger than the source up to `end`: a small file costs no 64 KiB buffer to clear.
     : mSource(source),
       mEnd(end),
-      mBuffer(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
+      mCapacity(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
 
 const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
   if (mReadError || offset >= mEnd) return nullptr;
   const uint64_t wanted = std::min<uint64_t>(kLookahead, mEnd - offset);
   if (offset < mStart || offset - mStart > mLength || wanted > mStart + mLength - offset) {
     // Refilled from offset: offsets only grow, so each byte is read about once.
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(mBuffer.size(), mEnd - offset));
-    if (!mSource->readAt(offset, mBuffer.data(), n)) {
-      mReadError = true;
-      return nullptr;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(mCapacity, mEnd - offset));
+    mData = mSource->bytesAt(offset, n);
+    if (mData == nullptr) {
+      if (!mBuffer) mBuffer.reset(new uint8_t[mCapacity]);
+      if (!mSource->readAt(offset, mBuffer.get(), n)) {
+        mReadError = true;
+        return nullptr;
+      }
+      mData = mBuffer.get();
     }
     mStart = offset;
     mLength = n;
   }
   const size_t at = static_cast<size_t>(offset - mStart);
   *available = mLength - at;
-  return mBuffer.data() + at;
+  return mData + at;
 }
 
 bool ConfirmedFrame(const uint8_t* bytes, size_t available, uint64_t toEnd, const FrameHeader* first,

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "byte_source.h"
 #include "frame_header.h"
@@ -31,7 +31,11 @@ class ChunkReader {
   uint64_t mStart = 0;
   size_t mLength = 0;
   bool mReadError = false;
-  std::vector<uint8_t> mBuffer;  // capacity bytes, on the heap: worker threads' stacks are small
+  const uint8_t* mData = nullptr;  // the window: the source's own bytes, or mBuffer's
+  size_t mCapacity;
+  // mCapacity bytes, on the heap (worker threads' stacks are small), made at the first read the
+  // source cannot serve from its own memory, and not cleared: only bytes read are looked at.
+  std::unique_ptr<uint8_t[]> mBuffer;
 };
 
 // Whether bytes[0, available) start a frame of first's stream that the next header confirms, or
