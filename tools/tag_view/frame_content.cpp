@@ -21,6 +21,8 @@ constexpr size_t kMaxIdentifierBytes = 64;
 constexpr size_t kMaxCounterBytes = 8;
 // Chapters use 0xFFFFFFFF for an offset they do not give.
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
+// The frames a tag's list is made room for before its first.
+constexpr size_t kFramesAtOnce = 16;
 
 // Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs.
 // Empty values are dropped, as getString drops them.
@@ -28,6 +30,11 @@ std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, siz
   std::string decoded;
   android::id3::DecodeFrameText(encoding, data, size, &decoded);
   std::vector<std::string> values;
+  // Most texts hold one value: it is kept as decoded, not copied out.
+  if (decoded.find('\0') == std::string::npos) {
+    if (!decoded.empty()) values.push_back(std::move(decoded));
+    return values;
+  }
   size_t start = 0;
   while (start <= decoded.size()) {
     size_t end = decoded.find('\0', start);
@@ -397,11 +404,12 @@ void DecodeFrames(ID3& tag, int depth, std::vector<FrameView>* out) {
     it.getID(&id);
     size_t size = 0;
     const uint8_t* data = it.getData(&size);
-    FrameView frame;
+    // Room for a usual tag's frames at once, not grown from one.
+    if (out->empty()) out->reserve(kFramesAtOnce);
+    FrameView& frame = out->emplace_back();
     frame.id.assign(id.string(), id.length());
     frame.size = static_cast<uint32_t>(size);
     DecodeFrameContent(tag, data, size, depth, &frame);
-    out->push_back(std::move(frame));
   }
 }
 

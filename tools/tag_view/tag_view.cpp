@@ -1,5 +1,7 @@
 #include "tag_view.h"
 
+#include <iterator>  // size
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,13 @@ constexpr size_t kMaxNamedFrames = 5;
 
 std::vector<CommonField> ReadCommon(const ID3& id3) {
   std::vector<CommonField> fields;
+  fields.reserve(std::size(kCommonIds));
   for (const CommonId& common : kCommonIds) {
+    // The ID3v2.2 id is looked for only when the other is missing.
     ID3::Iterator it(id3, common.v23);
-    ID3::Iterator v22(id3, common.v22);
-    const ID3::Iterator& found = it.done() ? v22 : it;
+    std::optional<ID3::Iterator> v22;
+    if (it.done()) v22.emplace(id3, common.v22);
+    const ID3::Iterator& found = v22 ? *v22 : it;
     if (found.done()) continue;
     android::String8 text;
     found.getString(&text);
