@@ -1,7 +1,7 @@
 #include "frame_scan.h"
 
 #include <algorithm>
-#include <cstring>  // memcmp
+#include <cstring>  // memcmp, memcpy
 
 #include "audio_span.h"
 
@@ -57,14 +57,29 @@ FrameCount CountFrames(ByteSource* source, uint64_t offset, uint64_t end, const 
   ChunkReader reader(source, end, ChunkReader::kStreamCapacity);
   uint64_t pos = offset;
   bool synced = true;  // the frame at pos follows a frame (or is the given first one)
+  // The last header parsed and its bytes: a stream repeats a few headers, each parsed once in a row.
+  uint8_t lastBytes[4] = {0, 0, 0, 0};
+  FrameHeader last;
+  bool haveLast = false;
   while (pos < end) {
     size_t available = 0;
     const uint8_t* p = reader.window(pos, &available);
     if (p == nullptr) break;
     if (available < 4) break;  // fewer than a header's bytes: the stream's end
     FrameHeader h;
-    const bool isFrame = synced ? (p[0] == 0xFF && ParseFrameHeader(p, &h) && SameStream(h, first))
-                                : ConfirmedFrame(p, available, end - pos, &first, &h);
+    bool isFrame;
+    if (synced && haveLast && std::memcmp(p, lastBytes, 4) == 0) {
+      h = last;
+      isFrame = true;  // the same stream as the last frame, checked then
+    } else {
+      isFrame = synced ? (p[0] == 0xFF && ParseFrameHeader(p, &h) && SameStream(h, first))
+                       : ConfirmedFrame(p, available, end - pos, &first, &h);
+      if (isFrame) {
+        std::memcpy(lastBytes, p, 4);
+        last = h;
+        haveLast = true;
+      }
+    }
     if (isFrame) {
       // A cut last frame still decodes, in part: counted, as decoders do.
       const uint64_t bytes = std::min<uint64_t>(h.frameBytes, end - pos);
