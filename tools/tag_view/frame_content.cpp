@@ -23,6 +23,8 @@ constexpr size_t kMaxCounterBytes = 8;
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
 // The frames a tag's list is made room for before its first.
 constexpr size_t kFramesAtOnce = 16;
+// The fields a frame's list is made room for before its first: more than most kinds have.
+constexpr size_t kFieldsAtOnce = 4;
 
 // Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs.
 // Empty values are dropped, as getString drops them.
@@ -58,7 +60,7 @@ class FieldWriter {
     field.name = name;
     field.texts.push_back(std::move(decoded));
     field.raw.push_back(encoding == kLatin1);
-    mFrame->fields.push_back(std::move(field));
+    add(std::move(field));
   }
   // Every non-empty NUL-separated value, as a list; genre references resolved when asked.
   void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24) {
@@ -72,21 +74,21 @@ class FieldWriter {
       for (std::string& value : field.texts) value = android::id3::ResolveGenreValue(value, v24);
     }
     field.raw.assign(field.texts.size(), encoding == kLatin1);
-    mFrame->fields.push_back(std::move(field));
+    add(std::move(field));
   }
   void number(const char* name, uint64_t value) {
     Field field;
     field.name = name;
     field.isNumber = true;
     field.number = value;
-    mFrame->fields.push_back(std::move(field));
+    add(std::move(field));
   }
   void ascii(const char* name, std::string value) {
     Field field;
     field.name = name;
     field.texts.push_back(std::move(value));
     field.raw.push_back(false);
-    mFrame->fields.push_back(std::move(field));
+    add(std::move(field));
   }
   // Marks the frame as lying about its fields; the first fault is kept. Returns false so that a
   // decoder can `return fault(...)`.
@@ -96,6 +98,12 @@ class FieldWriter {
   }
 
  private:
+  // Room for a frame's few fields at its first, not grown from one.
+  void add(Field&& field) {
+    if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
+    mFrame->fields.push_back(std::move(field));
+  }
+
   FrameView* mFrame;
 };
 

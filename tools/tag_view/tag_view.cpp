@@ -28,6 +28,9 @@ constexpr CommonId kCommonIds[] = {
     {"year", "TYER", "TYE"},      {"tracknumber", "TRCK", "TRK"}, {"discnumber", "TPOS", "TPA"},
 };
 
+// The texts a detector run is made room for at once: a usual tag's.
+constexpr size_t kTextsAtOnce = 32;
+
 // Frames named in a frame-malformed warning; the count covers the rest.
 constexpr size_t kMaxNamedFrames = 5;
 
@@ -53,7 +56,7 @@ std::vector<CommonField> ReadCommon(const ID3& id3) {
 class TextRun {
  public:
   // With a view, the legacy texts and their sources are kept in it as they were before conversion.
-  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) {}
+  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) { mTexts.reserve(kTextsAtOnce); }
   // `counted`: a text of its own, not a copy of one (the common fields repeat frames' texts).
   // `source`: the common field's key or the frame's id, for the view's legacySources.
   void add(std::string* text, const std::string& source = std::string(), bool counted = true) {
