@@ -26,6 +26,14 @@ constexpr size_t kFramesAtOnce = 16;
 // The fields a frame's list is made room for before its first: more than most kinds have.
 constexpr size_t kFieldsAtOnce = 4;
 
+// Whether the frame's id is the ID3v2.2 one or the later one.
+// The lengths come from the literals: no strlen per comparison.
+template <size_t N22, size_t N23>
+bool Is(const std::string& id, const char (&v22)[N22], const char (&v23)[N23]) {
+  return (id.size() == N22 - 1 && std::memcmp(id.data(), v22, N22 - 1) == 0) ||
+         (id.size() == N23 - 1 && std::memcmp(id.data(), v23, N23 - 1) == 0);
+}
+
 // Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs.
 // Empty values are dropped, as getString drops them.
 std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, size_t size) {
@@ -174,7 +182,7 @@ bool DecodeText(FrameReading* f) {
   const uint8_t* text = nullptr;
   size_t size = 0;
   f->content.readRest(&text, &size);
-  const bool genre = f->view->id == "TCON" || f->view->id == "TCO";
+  const bool genre = Is(f->view->id, "TCO", "TCON");
   f->out.list("values", encoding, text, size, genre, f->v24);
   return true;
 }
@@ -365,8 +373,6 @@ bool DecodeSyncedLyrics(FrameReading* f) {
   f->out.number("lines", lines);
   return !cut || f->out.fault("last line cut short");
 }
-
-bool Is(const std::string& id, const char* v22, const char* v23) { return id == v22 || id == v23; }
 
 }  // namespace
 
