@@ -13,7 +13,7 @@ ChunkReader::ChunkReader(ByteSource* source, uint64_t end, size_t capacity)
       mEnd(end),
       mCapacity(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
 
-const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
+const uint8_t* ChunkReader::refill(uint64_t offset, size_t* available) {
   if (mReadError || offset >= mEnd) return nullptr;
   const uint64_t wanted = std::min<uint64_t>(kLookahead, mEnd - offset);
   if (offset < mStart || offset - mStart > mLength || wanted > mStart + mLength - offset) {

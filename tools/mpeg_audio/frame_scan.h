@@ -22,10 +22,20 @@ class ChunkReader {
   ChunkReader(ByteSource* source, uint64_t end, size_t capacity);
   // Returns the bytes at offset and writes how many are there (up to the buffer's end, never past
   // `end`) to *available; null when offset >= end or a read failed (readError() then says so).
-  const uint8_t* window(uint64_t offset, size_t* available);
+  const uint8_t* window(uint64_t offset, size_t* available) {
+    // Inside the window with the lookahead there (or the end): no call, as for most frames.
+    if (!mReadError && offset >= mStart && offset - mStart < mLength && offset < mEnd &&
+        (mLength - (offset - mStart) >= kLookahead || mStart + mLength == mEnd)) {
+      *available = mLength - static_cast<size_t>(offset - mStart);
+      return mData + (offset - mStart);
+    }
+    return refill(offset, available);
+  }
   bool readError() const { return mReadError; }
 
  private:
+  const uint8_t* refill(uint64_t offset, size_t* available);
+
   ByteSource* mSource;
   uint64_t mEnd;
   uint64_t mStart = 0;
