@@ -64,16 +64,13 @@ class FieldWriter {
     std::string decoded;
     android::id3::DecodeFrameText(encoding, data, size, &decoded);
     decoded.resize(std::min(decoded.size(), decoded.find('\0')));
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.texts.push_back(std::move(decoded));
     field.raw.push_back(encoding == kLatin1);
-    add(std::move(field));
   }
   // Every non-empty NUL-separated value, as a list; genre references resolved when asked.
   void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.list = true;
     field.texts = DecodeValues(encoding, data, size);
     // A genre is resolved after its conversion would be better, but references are ASCII, and a
@@ -82,21 +79,16 @@ class FieldWriter {
       for (std::string& value : field.texts) value = android::id3::ResolveGenreValue(value, v24);
     }
     field.raw.assign(field.texts.size(), encoding == kLatin1);
-    add(std::move(field));
   }
   void number(const char* name, uint64_t value) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.isNumber = true;
     field.number = value;
-    add(std::move(field));
   }
   void ascii(const char* name, std::string value) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.texts.push_back(std::move(value));
     field.raw.push_back(false);
-    add(std::move(field));
   }
   // Marks the frame as lying about its fields; the first fault is kept. Returns false so that a
   // decoder can `return fault(...)`.
@@ -106,10 +98,13 @@ class FieldWriter {
   }
 
  private:
-  // Room for a frame's few fields at its first, not grown from one.
-  void add(Field&& field) {
+  // A new field of the frame, made in place; room for a frame's few fields at its first, not
+  // grown from one.
+  Field& add(const char* name) {
     if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
-    mFrame->fields.push_back(std::move(field));
+    Field& field = mFrame->fields.emplace_back();
+    field.name = name;
+    return field;
   }
 
   FrameView* mFrame;
