@@ -21,8 +21,9 @@ constexpr size_t kMaxIdentifierBytes = 64;
 constexpr size_t kMaxCounterBytes = 8;
 // Chapters use 0xFFFFFFFF for an offset they do not give.
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
-// The frames a tag's list is made room for before its first.
-constexpr size_t kFramesAtOnce = 16;
+// The frames a tag's list is made room for before its first: a usual tag's, in a block small
+// enough for the allocator's per-thread cache.
+constexpr size_t kFramesAtOnce = 8;
 // The fields a frame's list is made room for before its first: more than most kinds have.
 constexpr size_t kFieldsAtOnce = 4;
 
