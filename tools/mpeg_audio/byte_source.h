@@ -12,6 +12,9 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual bool readAt(uint64_t offset, void* out, size_t n) = 0;
+  // The n bytes at offset where the source already holds them in memory that stays put for the
+  // source's life, or null: the caller then copies them with readAt. None by default.
+  virtual const uint8_t* bytesAt(uint64_t /*offset*/, size_t /*n*/) { return nullptr; }
   // The number of bytes the source holds; fixed for the source's life.
   virtual uint64_t getSize() const = 0;
 };
@@ -36,6 +39,9 @@ class MemorySource final : public ByteSource {
  public:
   MemorySource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
   bool readAt(uint64_t offset, void* out, size_t n) override;
+  const uint8_t* bytesAt(uint64_t offset, size_t n) override {
+    return offset <= mSize && n <= mSize - offset ? mData + offset : nullptr;
+  }
   uint64_t getSize() const override { return mSize; }
 
  private:

@@ -1,7 +1,7 @@
 #include "frame_scan.h"
 
 #include <algorithm>
-#include <cstring>  // memcmp
+#include <cstring>  // memcmp, memcpy
 
 #include "audio_span.h"
 
@@ -11,24 +11,29 @@ ChunkReader::ChunkReader(ByteSource* source, uint64_t end, size_t capacity)
     // No larger than the source up to `end`: a small file costs no 64 KiB buffer to clear.
     : mSource(source),
       mEnd(end),
-      mBuffer(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
+      mCapacity(std::max<uint64_t>(kLookahead, std::min<uint64_t>(capacity, end))) {}
 
-const uint8_t* ChunkReader::window(uint64_t offset, size_t* available) {
+const uint8_t* ChunkReader::refill(uint64_t offset, size_t* available) {
   if (mReadError || offset >= mEnd) return nullptr;
   const uint64_t wanted = std::min<uint64_t>(kLookahead, mEnd - offset);
   if (offset < mStart || offset - mStart > mLength || wanted > mStart + mLength - offset) {
     // Refilled from offset: offsets only grow, so each byte is read about once.
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(mBuffer.size(), mEnd - offset));
-    if (!mSource->readAt(offset, mBuffer.data(), n)) {
-      mReadError = true;
-      return nullptr;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(mCapacity, mEnd - offset));
+    mData = mSource->bytesAt(offset, n);
+    if (mData == nullptr) {
+      if (!mBuffer) mBuffer.reset(new uint8_t[mCapacity]);
+      if (!mSource->readAt(offset, mBuffer.get(), n)) {
+        mReadError = true;
+        return nullptr;
+      }
+      mData = mBuffer.get();
     }
     mStart = offset;
     mLength = n;
   }
   const size_t at = static_cast<size_t>(offset - mStart);
   *available = mLength - at;
-  return mBuffer.data() + at;
+  return mData + at;
 }
 
 bool ConfirmedFrame(const uint8_t* bytes, size_t available, uint64_t toEnd, const FrameHeader* first,
@@ -52,14 +57,29 @@ FrameCount CountFrames(ByteSource* source, uint64_t offset, uint64_t end, const 
   ChunkReader reader(source, end, ChunkReader::kStreamCapacity);
   uint64_t pos = offset;
   bool synced = true;  // the frame at pos follows a frame (or is the given first one)
+  // The last header parsed and its bytes: a stream repeats a few headers, each parsed once in a row.
+  uint8_t lastBytes[4] = {0, 0, 0, 0};
+  FrameHeader last;
+  bool haveLast = false;
   while (pos < end) {
     size_t available = 0;
     const uint8_t* p = reader.window(pos, &available);
     if (p == nullptr) break;
     if (available < 4) break;  // fewer than a header's bytes: the stream's end
     FrameHeader h;
-    const bool isFrame = synced ? (p[0] == 0xFF && ParseFrameHeader(p, &h) && SameStream(h, first))
-                                : ConfirmedFrame(p, available, end - pos, &first, &h);
+    bool isFrame;
+    if (synced && haveLast && std::memcmp(p, lastBytes, 4) == 0) {
+      h = last;
+      isFrame = true;  // the same stream as the last frame, checked then
+    } else {
+      isFrame = synced ? (p[0] == 0xFF && ParseFrameHeader(p, &h) && SameStream(h, first))
+                       : ConfirmedFrame(p, available, end - pos, &first, &h);
+      if (isFrame) {
+        std::memcpy(lastBytes, p, 4);
+        last = h;
+        haveLast = true;
+      }
+    }
     if (isFrame) {
       // A cut last frame still decodes, in part: counted, as decoders do.
       const uint64_t bytes = std::min<uint64_t>(h.frameBytes, end - pos);

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "byte_source.h"
 #include "frame_header.h"
@@ -22,16 +22,30 @@ class ChunkReader {
   ChunkReader(ByteSource* source, uint64_t end, size_t capacity);
   // Returns the bytes at offset and writes how many are there (up to the buffer's end, never past
   // `end`) to *available; null when offset >= end or a read failed (readError() then says so).
-  const uint8_t* window(uint64_t offset, size_t* available);
+  const uint8_t* window(uint64_t offset, size_t* available) {
+    // Inside the window with the lookahead there (or the end): no call, as for most frames.
+    if (!mReadError && offset >= mStart && offset - mStart < mLength && offset < mEnd &&
+        (mLength - (offset - mStart) >= kLookahead || mStart + mLength == mEnd)) {
+      *available = mLength - static_cast<size_t>(offset - mStart);
+      return mData + (offset - mStart);
+    }
+    return refill(offset, available);
+  }
   bool readError() const { return mReadError; }
 
  private:
+  const uint8_t* refill(uint64_t offset, size_t* available);
+
   ByteSource* mSource;
   uint64_t mEnd;
   uint64_t mStart = 0;
   size_t mLength = 0;
   bool mReadError = false;
-  std::vector<uint8_t> mBuffer;  // capacity bytes, on the heap: worker threads' stacks are small
+  const uint8_t* mData = nullptr;  // the window: the source's own bytes, or mBuffer's
+  size_t mCapacity;
+  // mCapacity bytes, on the heap (worker threads' stacks are small), made at the first read the
+  // source cannot serve from its own memory, and not cleared: only bytes read are looked at.
+  std::unique_ptr<uint8_t[]> mBuffer;
 };
 
 // Whether bytes[0, available) start a frame of first's stream that the next header confirms, or

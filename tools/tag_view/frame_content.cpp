@@ -21,6 +21,19 @@ constexpr size_t kMaxIdentifierBytes = 64;
 constexpr size_t kMaxCounterBytes = 8;
 // Chapters use 0xFFFFFFFF for an offset they do not give.
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
+// The frames a tag's list is made room for before its first: a usual tag's, in a block small
+// enough for the allocator's per-thread cache.
+constexpr size_t kFramesAtOnce = 8;
+// The fields a frame's list is made room for before its first: more than most kinds have.
+constexpr size_t kFieldsAtOnce = 4;
+
+// Whether the frame's id is the ID3v2.2 one or the later one.
+// The lengths come from the literals: no strlen per comparison.
+template <size_t N22, size_t N23>
+bool Is(const std::string& id, const char (&v22)[N22], const char (&v23)[N23]) {
+  return (id.size() == N22 - 1 && std::memcmp(id.data(), v22, N22 - 1) == 0) ||
+         (id.size() == N23 - 1 && std::memcmp(id.data(), v23, N23 - 1) == 0);
+}
 
 // Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs,
 // into at most `max` values; sets *cut when there were more. Empty values are dropped, as
@@ -29,8 +42,18 @@ std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, siz
   std::string decoded;
   android::id3::DecodeFrameText(encoding, data, size, &decoded);
   std::vector<std::string> values;
-  size_t start = 0;
   *cut = false;
+  // Most texts hold one value: it is kept as decoded, not copied out.
+  if (decoded.find('\0') == std::string::npos) {
+    if (decoded.empty()) return values;
+    if (max == 0) {
+      *cut = true;
+    } else {
+      values.push_back(std::move(decoded));
+    }
+    return values;
+  }
+  size_t start = 0;
   while (start <= decoded.size()) {
     size_t end = decoded.find('\0', start);
     if (end == std::string::npos) end = decoded.size();
@@ -57,18 +80,15 @@ class FieldWriter {
     std::string decoded;
     android::id3::DecodeFrameText(encoding, data, size, &decoded);
     decoded.resize(std::min(decoded.size(), decoded.find('\0')));
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.texts.push_back(std::move(decoded));
     field.raw.push_back(encoding == kLatin1);
-    mFrame->fields.push_back(std::move(field));
   }
   // Every non-empty NUL-separated value, as a list, as many as *valuesLeft allows (which they are
   // taken from); genre references resolved when asked.
   void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24,
             size_t* valuesLeft) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.list = true;
     bool cut = false;
     field.texts = DecodeValues(encoding, data, size, *valuesLeft, &cut);
@@ -80,21 +100,16 @@ class FieldWriter {
       for (std::string& value : field.texts) value = android::id3::ResolveGenreValue(value, v24);
     }
     field.raw.assign(field.texts.size(), encoding == kLatin1);
-    mFrame->fields.push_back(std::move(field));
   }
   void number(const char* name, uint64_t value) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.isNumber = true;
     field.number = value;
-    mFrame->fields.push_back(std::move(field));
   }
   void ascii(const char* name, std::string value) {
-    Field field;
-    field.name = name;
+    Field& field = add(name);
     field.texts.push_back(std::move(value));
     field.raw.push_back(false);
-    mFrame->fields.push_back(std::move(field));
   }
   // Marks the frame as lying about its fields; the first fault is kept. Returns false so that a
   // decoder can `return fault(...)`.
@@ -104,6 +119,15 @@ class FieldWriter {
   }
 
  private:
+  // A new field of the frame, made in place; room for a frame's few fields at its first, not
+  // grown from one.
+  Field& add(const char* name) {
+    if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
+    Field& field = mFrame->fields.emplace_back();
+    field.name = name;
+    return field;
+  }
+
   FrameView* mFrame;
 };
 
@@ -175,7 +199,7 @@ bool DecodeText(FrameReading* f) {
   const uint8_t* text = nullptr;
   size_t size = 0;
   f->content.readRest(&text, &size);
-  const bool genre = f->view->id == "TCON" || f->view->id == "TCO";
+  const bool genre = Is(f->view->id, "TCO", "TCON");
   f->out.list("values", encoding, text, size, genre, f->v24, f->valuesLeft);
   return true;
 }
@@ -372,8 +396,6 @@ bool DecodeSyncedLyrics(FrameReading* f) {
   return !cut || f->out.fault("last line cut short");
 }
 
-bool Is(const std::string& id, const char* v22, const char* v23) { return id == v22 || id == v23; }
-
 }  // namespace
 
 void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, size_t* valuesLeft, FrameView* out) {
@@ -419,11 +441,12 @@ void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView
     it.getID(&id);
     size_t size = 0;
     const uint8_t* data = it.getData(&size);
-    FrameView frame;
+    // Room for a usual tag's frames at once, not grown from one.
+    if (out->empty()) out->reserve(kFramesAtOnce);
+    FrameView& frame = out->emplace_back();
     frame.id.assign(id.string(), id.length());
     frame.size = static_cast<uint32_t>(size);
     DecodeFrameContent(tag, data, size, depth, valuesLeft, &frame);
-    out->push_back(std::move(frame));
   }
 }
 

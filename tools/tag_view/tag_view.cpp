@@ -1,5 +1,7 @@
 #include "tag_view.h"
 
+#include <iterator>  // size
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,21 @@ constexpr CommonId kCommonIds[] = {
     {"year", "TYER", "TYE"},      {"tracknumber", "TRCK", "TRK"}, {"discnumber", "TPOS", "TPA"},
 };
 
+// The texts a detector run is made room for at once: a usual tag's.
+constexpr size_t kTextsAtOnce = 32;
+
 // Frames named in a frame-malformed warning; the count covers the rest.
 constexpr size_t kMaxNamedFrames = 5;
 
 std::vector<CommonField> ReadCommon(const ID3& id3) {
   std::vector<CommonField> fields;
+  fields.reserve(std::size(kCommonIds));
   for (const CommonId& common : kCommonIds) {
+    // The ID3v2.2 id is looked for only when the other is missing.
     ID3::Iterator it(id3, common.v23);
-    ID3::Iterator v22(id3, common.v22);
-    const ID3::Iterator& found = it.done() ? v22 : it;
+    std::optional<ID3::Iterator> v22;
+    if (it.done()) v22.emplace(id3, common.v22);
+    const ID3::Iterator& found = v22 ? *v22 : it;
     if (found.done()) continue;
     android::String8 text;
     found.getString(&text);
@@ -48,7 +56,7 @@ std::vector<CommonField> ReadCommon(const ID3& id3) {
 class TextRun {
  public:
   // With a view, the legacy texts and their sources are kept in it as they were before conversion.
-  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) {}
+  explicit TextRun(TagView* keep = nullptr) : mKeep(keep) { mTexts.reserve(kTextsAtOnce); }
   // `counted`: a text of its own, not a copy of one (the common fields repeat frames' texts).
   // `source`: the common field's key or the frame's id, for the view's legacySources.
   void add(std::string* text, const std::string& source = std::string(), bool counted = true) {

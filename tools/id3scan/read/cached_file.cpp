@@ -36,6 +36,21 @@ bool CachedFile::fill(std::vector<unsigned char>* block, uint64_t* at, size_t* h
   return true;
 }
 
+// The tail once per file: a small file is then read whole by this one pread.
+bool CachedFile::readTail(uint64_t offset, size_t n) {
+  const uint64_t tailAt = mSize > kTailBytes ? mSize - kTailBytes : 0;
+  if (mTailRead || offset + n <= tailAt) return true;
+  mTailRead = true;
+  return fill(&mTail, &mTailAt, &mTailHave, tailAt, static_cast<size_t>(mSize - tailAt));
+}
+
+const unsigned char* CachedFile::bytes(uint64_t offset, size_t n) {
+  if (offset > mSize || n > mSize - offset) return nullptr;
+  if (Inside(offset, n, 0, mPrefixSize)) return mPrefix + offset;
+  if (mTailRead && Inside(offset, n, mTailAt, mTailHave)) return mTail.data() + (offset - mTailAt);
+  return nullptr;
+}
+
 ssize_t CachedFile::read(uint64_t offset, void* out, size_t n) {
   if (offset >= mSize) return 0;
   if (n > mSize - offset) n = static_cast<size_t>(mSize - offset);
@@ -43,12 +58,7 @@ ssize_t CachedFile::read(uint64_t offset, void* out, size_t n) {
     std::memcpy(out, mPrefix + offset, n);
     return static_cast<ssize_t>(n);
   }
-  // The tail once per file: a small file is then read whole by this one pread.
-  const uint64_t tailAt = mSize > kTailBytes ? mSize - kTailBytes : 0;
-  if (!mTailRead && offset + n > tailAt) {
-    mTailRead = true;
-    if (!fill(&mTail, &mTailAt, &mTailHave, tailAt, static_cast<size_t>(mSize - tailAt))) return -1;
-  }
+  if (!readTail(offset, n)) return -1;
   if (mTailRead && Inside(offset, n, mTailAt, mTailHave)) {
     std::memcpy(out, mTail.data() + (offset - mTailAt), n);
     return static_cast<ssize_t>(n);

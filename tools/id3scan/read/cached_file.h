@@ -20,8 +20,13 @@ class CachedFile {
   // Copies n bytes at offset to out and returns n, or fewer at the end of the file; -1 on a read
   // error (errno set).
   ssize_t read(uint64_t offset, void* out, size_t n);
+  // The n bytes at offset where they are in the prefix or the tail already read, which stay put
+  // until the next reset; null otherwise (read() then copies them, with the reads it takes).
+  const unsigned char* bytes(uint64_t offset, size_t n);
 
  private:
+  // Reads the tail once per file when [offset, offset + n) reaches into it; false on a read error.
+  bool readTail(uint64_t offset, size_t n);
   // Reads [offset, offset + n) of the file into the window (n at most its size).
   bool fill(std::vector<unsigned char>* block, uint64_t* at, size_t* have, uint64_t offset, size_t n);
 

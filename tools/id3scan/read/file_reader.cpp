@@ -39,6 +39,7 @@ class CachedByteSource final : public mpeg_audio::ByteSource {
   bool readAt(uint64_t offset, void* out, size_t n) override {
     return mFile->read(offset, out, n) == static_cast<ssize_t>(n);
   }
+  const uint8_t* bytesAt(uint64_t offset, size_t n) override { return mFile->bytes(offset, n); }
   uint64_t getSize() const override { return mFile->size(); }
 
  private:

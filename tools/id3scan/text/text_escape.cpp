@@ -22,6 +22,15 @@ bool IsUnsafeForTerminal(unsigned cp) {
          (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// Bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
+struct PlainJsonBytes {
+  bool plain[256] = {};
+  constexpr PlainJsonBytes() {
+    for (unsigned c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainJsonBytes kPlainJson;
+
 }  // namespace
 
 size_t DecodeUtf8(const unsigned char* text, size_t size, unsigned* codePoint) {
@@ -59,8 +68,7 @@ void AppendJsonString(std::string* out, const char* text, size_t size, InvalidUt
   while (i < size) {
     // Copy the longest run that needs nothing done in one append.
     size_t run = i;
-    while (run < size && bytes[run] >= 0x20 && bytes[run] < 0x7f && bytes[run] != '"' && bytes[run] != '\\')
-      ++run;
+    while (run < size && kPlainJson.plain[bytes[run]]) ++run;
     out->append(text + i, run - i);
     i = run;
     if (i == size) break;
