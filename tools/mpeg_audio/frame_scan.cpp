@@ -66,6 +66,26 @@ FrameCount CountFrames(ByteSource* source, uint64_t offset, uint64_t end, const 
     const uint8_t* p = reader.window(pos, &available);
     if (p == nullptr) break;
     if (available < 4) break;  // fewer than a header's bytes: the stream's end
+    if (synced && haveLast && last.frameBytes > 0) {
+      // A run of whole frames whose headers repeat the last one's bytes, inside this window: counted
+      // together, as the general path below would count them one by one (the last frame's bitrate is
+      // already in the minimum and maximum).
+      const uint64_t step = last.frameBytes;
+      uint64_t run = 0;
+      size_t at = 0;
+      while (at + 4 <= available && step <= end - pos - at && std::memcmp(p + at, lastBytes, 4) == 0) {
+        at += static_cast<size_t>(step);
+        ++run;
+      }
+      if (run > 0) {
+        count.lastFrameCut = false;
+        count.frames += run;
+        count.samples += run * last.samples;
+        count.bytes += run * step;
+        pos += run * step;
+        continue;
+      }
+    }
     FrameHeader h;
     bool isFrame;
     if (synced && haveLast && std::memcmp(p, lastBytes, 4) == 0) {

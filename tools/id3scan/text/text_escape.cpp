@@ -1,5 +1,8 @@
 #include "text/text_escape.h"
 
+#include <cstdint>
+#include <cstring>  // memcpy
+
 namespace {
 
 const char kHex[] = "0123456789abcdef";
@@ -30,6 +33,25 @@ struct PlainJsonBytes {
   }
 };
 constexpr PlainJsonBytes kPlainJson;
+
+// The end of the run of plain bytes from `i`: eight bytes at a time while none of them is a
+// control, a quote, a backslash or above 0x7e (each test is exact for "any byte of the word").
+size_t PlainRunEnd(const unsigned char* bytes, size_t i, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (size - i >= 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t backslash = w ^ (kOnes * '\\');
+    const uint64_t special = ((w - kOnes * 0x20) & ~w) | (w | (w + kOnes)) | ((quote - kOnes) & ~quote) |
+                             ((backslash - kOnes) & ~backslash);
+    if ((special & kHigh) != 0) break;
+    i += 8;
+  }
+  while (i < size && kPlainJson.plain[bytes[i]]) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -63,12 +85,21 @@ size_t DecodeUtf8(const unsigned char* text, size_t size, unsigned* codePoint) {
 
 void AppendJsonString(std::string* out, const char* text, size_t size, InvalidUtf8 invalid) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t run = PlainRunEnd(bytes, 0, size);
+  // The usual string, short and with nothing to escape: one append with its quotes.
+  char quoted[128];
+  if (run == size && size + 2 <= sizeof(quoted)) {
+    quoted[0] = '"';
+    if (size > 0) std::memcpy(quoted + 1, text, size);
+    quoted[size + 1] = '"';
+    out->append(quoted, size + 2);
+    return;
+  }
   out->push_back('"');
   size_t i = 0;
   while (i < size) {
     // Copy the longest run that needs nothing done in one append.
-    size_t run = i;
-    while (run < size && kPlainJson.plain[bytes[run]]) ++run;
+    if (run < i) run = PlainRunEnd(bytes, i, size);
     out->append(text + i, run - i);
     i = run;
     if (i == size) break;
