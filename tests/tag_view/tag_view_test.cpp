@@ -2,6 +2,7 @@
 // section and merging it, and the JSON it prints as.
 #include <gtest/gtest.h>
 
+#include <iterator>  // size
 #include <string>
 
 #include "tag_builder.h"
@@ -167,6 +168,42 @@ TEST(TagView, JsonOfAWholeTag) {
             "\"CHAP\", \"size\": 18, \"element_id\": \"c\", \"start_ms\": 0, \"end_ms\": 10}, {\"id\": \"COMM\", "
             "\"size\": 7, \"language\": \"eng\", \"fault\": \"description has no terminator\"}], \"id3v1\": "
             "{\"version\": \"ID3v1\", \"fields\": [{\"key\": \"title\", \"value\": \"x\", \"source\": \"id3v1\"}]}}");
+}
+
+// One TagView built again and again (as a scanner builds one per file) holds each time what a new
+// one would: no field, value, sub-frame or fault of the tag before it is left over.
+TEST(TagView, ViewBuiltAgainInPlaceHoldsNothingOfTheOneBefore) {
+  const Bytes chapter = Concat({FromString("c"), {0}, BigEndian32(0), BigEndian32(10), BigEndian32(0xFFFFFFFF),
+                                BigEndian32(0xFFFFFFFF), FromString("TIT2"), BigEndian32(8), {0, 0, 0},
+                                FromString("chapter")});
+  const Bytes rich = Concat({TagBuilder(Version::V23)
+                                 .text("TIT2", "a title long enough to be kept on the heap")
+                                 .text("TPE1", std::string("one\0two\0three", 13))
+                                 .frame("CHAP", chapter)
+                                 .frame("COMM", Concat({{0}, FromString("eng"), FromString("cut")}))
+                                 .frame("TXXX", Concat({{0}, FromString("key"), {0}, FromString("value")}))
+                                 .build(),
+                             MakeV1("x", "", "", "", "", 0, 255)});
+  const Bytes legacy = TagBuilder(Version::V23).text("TIT2", "caf\xe9").text("TALB", "\xc0\xe9").build();
+  const Bytes small = TagBuilder(Version::V24).text("TALB", "b").frame("PCNT", BigEndian32(7)).build();
+  const Bytes v1 = MakeV1("v1 title", "v1 artist", "", "", "", 3, 12);
+  const Bytes rejected = TagBuilder(Version::V22).text("TT2", "t").headerFlags(0x40).build();
+  const Bytes sequence[] = {rich, small, rich, legacy, v1, rich, rejected, Bytes{}, small, rich};
+  tagview::TagView reused;
+  for (size_t i = 0; i < std::size(sequence); ++i) {
+    android::sp<android::DataSource> source(new VectorSource(sequence[i]));
+    android::ID3 id3(source, false, 0, ID3::kReadV1Beside);
+    tagview::ViewTag(id3, &reused);
+    const tagview::TagView fresh = View(sequence[i]);
+    std::string reusedJson, freshJson;
+    tagview::AppendJson(reused, &reusedJson);
+    tagview::AppendJson(fresh, &freshJson);
+    EXPECT_EQ(reusedJson, freshJson) << "tag " << i;
+    EXPECT_EQ(DescribeAll(reused), DescribeAll(fresh)) << "tag " << i;
+    EXPECT_EQ(reused.legacyTexts, fresh.legacyTexts) << "tag " << i;
+  }
+  tagview::ClearView(&reused);
+  EXPECT_TRUE(reused.frames.empty() && reused.common.empty() && reused.warnings.empty() && !reused.v1.present);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ constexpr const char* kValuesCut = "more values than a view holds: the rest left
 
 class FieldWriter {
  public:
-  explicit FieldWriter(FrameView* frame) : mFrame(frame) {}
+  FieldWriter(FrameView* frame, ViewSpares* spares) : mFrame(frame), mSpares(spares) {}
 
   // One text value: everything up to its first NUL.
   void text(const char* name, uint8_t encoding, const uint8_t* data, size_t size) {
@@ -123,12 +123,25 @@ class FieldWriter {
   // grown from one.
   Field& add(const char* name) {
     if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
+    if (mSpares != nullptr && !mSpares->fields.empty()) {
+      // An earlier view's field, emptied, with the room its lists had.
+      Field& field = mFrame->fields.emplace_back(std::move(mSpares->fields.back()));
+      mSpares->fields.pop_back();
+      field.name = name;
+      field.isNumber = false;
+      field.number = 0;
+      field.texts.clear();
+      field.list = false;
+      field.raw.clear();
+      return field;
+    }
     Field& field = mFrame->fields.emplace_back();
     field.name = name;
     return field;
   }
 
   FrameView* mFrame;
+  ViewSpares* mSpares;
 };
 
 // The reading context of one frame.
@@ -141,6 +154,7 @@ struct FrameReading {
   int depth;
   size_t* valuesLeft;  // the list values and child ids the whole view may still hold
   FrameView* view;
+  ViewSpares* spares;
 };
 
 bool ReadEncoding(FrameReading* f, uint8_t* encoding) {
@@ -324,7 +338,7 @@ void DecodeSubFrames(FrameReading* f) {
   }
   std::unique_ptr<ID3> embedded(f->tag.readEmbeddedFrames(bytes, size));
   if (!embedded) return;
-  DecodeFrames(*embedded, f->depth + 1, f->valuesLeft, &f->view->subFrames);
+  DecodeFrames(*embedded, f->depth + 1, f->valuesLeft, &f->view->subFrames, f->spares);
   if (embedded->diagnostics().framesSkipped() > 0) f->out.fault("sub-frames run past the frame or cannot be read");
 }
 
@@ -398,11 +412,12 @@ bool DecodeSyncedLyrics(FrameReading* f) {
 
 }  // namespace
 
-void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, size_t* valuesLeft, FrameView* out) {
+void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, size_t* valuesLeft, FrameView* out,
+                        ViewSpares* spares) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
-  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4, depth,
-                 valuesLeft, out};
+  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out, spares), v22, tag.version() == ID3::ID3_V2_4,
+                 depth, valuesLeft, out, spares};
   if (id.empty()) return;
   if (Is(id, "TXX", "TXXX")) {
     DecodeUserText(&f);
@@ -435,7 +450,7 @@ void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, s
   }
 }
 
-void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView>* out) {
+void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView>* out, ViewSpares* spares) {
   for (ID3::Iterator it(tag, nullptr); !it.done(); it.next()) {
     android::String8 id;
     it.getID(&id);
@@ -443,11 +458,31 @@ void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView
     const uint8_t* data = it.getData(&size);
     // Room for a usual tag's frames at once, not grown from one.
     if (out->empty()) out->reserve(kFramesAtOnce);
-    FrameView& frame = out->emplace_back();
-    frame.id.assign(id.string(), id.length());
-    frame.size = static_cast<uint32_t>(size);
-    DecodeFrameContent(tag, data, size, depth, valuesLeft, &frame);
+    FrameView* frame;
+    if (spares != nullptr && !spares->frames.empty()) {
+      // An earlier view's frame, emptied by SpareFrames: its lists keep their room.
+      frame = &out->emplace_back(std::move(spares->frames.back()));
+      spares->frames.pop_back();
+      frame->fault.clear();
+    } else {
+      frame = &out->emplace_back();
+    }
+    frame->id.assign(id.string(), id.length());
+    frame->size = static_cast<uint32_t>(size);
+    DecodeFrameContent(tag, data, size, depth, valuesLeft, frame, spares);
   }
+}
+
+void SpareFrames(std::vector<FrameView>* frames, ViewSpares* spares) {
+  for (FrameView& frame : *frames) {
+    for (Field& field : frame.fields) {
+      if (spares->fields.size() < ViewSpares::kMaxSpareFields) spares->fields.push_back(std::move(field));
+    }
+    frame.fields.clear();
+    SpareFrames(&frame.subFrames, spares);
+    if (spares->frames.size() < ViewSpares::kMaxSpareFrames) spares->frames.push_back(std::move(frame));
+  }
+  frames->clear();
 }
 
 }  // namespace tagview

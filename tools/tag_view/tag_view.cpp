@@ -165,6 +165,23 @@ const char* VersionName(int version) {
 
 TagView ViewTag(ID3& id3) {
   TagView view;
+  ViewTag(id3, &view);
+  return view;
+}
+
+void ClearView(TagView* view) {
+  SpareFrames(&view->frames, &view->spares);
+  view->version = 0;
+  view->warnings.clear();
+  view->common.clear();
+  view->v1 = V1View();
+  view->legacyTexts.clear();
+  view->legacySources.clear();
+}
+
+void ViewTag(ID3& id3, TagView* into) {
+  TagView& view = *into;
+  ClearView(&view);
   view.version = id3.version();
   const ID3::Diagnostics& d = id3.diagnostics();
   if (d.rejectCode) AddWarning(&view, "tag-rejected", std::string(d.rejectCode) + ": " + d.rejectMessage);
@@ -181,7 +198,7 @@ TagView ViewTag(ID3& id3) {
     view.common = ReadCommon(id3);
   } else if (id3.isValid()) {
     size_t valuesLeft = kMaxListValues;
-    DecodeFrames(id3, 0, &valuesLeft, &view.frames);
+    DecodeFrames(id3, 0, &valuesLeft, &view.frames, &view.spares);
     view.common = ReadCommon(id3);
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
@@ -208,7 +225,6 @@ TagView ViewTag(ID3& id3) {
     for (CommonField& field : view.common) run.add(&field.value, field.key);
     if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
   }
-  return view;
 }
 
 size_t MergeV1(TagView* view) {

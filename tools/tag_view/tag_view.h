@@ -39,6 +39,16 @@ struct FrameView {
   std::string fault;
 };
 
+// Frames and fields of an earlier view, kept with the room their lists had, for the next view built
+// in the same TagView to take instead of allocating its lists anew (a scanner builds one view per
+// file into the same TagView). At most kMaxSpareFrames and kMaxSpareFields are kept.
+struct ViewSpares {
+  static constexpr size_t kMaxSpareFrames = 64;
+  static constexpr size_t kMaxSpareFields = 256;
+  std::vector<FrameView> frames;
+  std::vector<Field> fields;
+};
+
 struct Warning {
   std::string code;  // stable: tag-rejected, tag-truncated, frames-skipped, frame-malformed,
                      // v1-ignored, legacy-text
@@ -70,6 +80,7 @@ struct TagView {
   // keys of the common fields and ids of the frames they came from, each once, in tag order.
   std::vector<std::string> legacyTexts;
   std::vector<std::string> legacySources;
+  ViewSpares spares;  // not part of the view: room kept from the view built here before
 };
 
 // Builds the view of what `id3` read. For the ID3v1 section and the v1-ignored warning, construct
@@ -78,6 +89,11 @@ struct TagView {
 // tag's ISO-8859-1 text (frames and common fields together) is converted with one code page,
 // detected from all of it; the ID3v1 tag's with its own.
 TagView ViewTag(android::ID3& id3);
+// The same, built into *view in place of what it held, whose frames and fields are reused.
+void ViewTag(android::ID3& id3, TagView* view);
+
+// Empties *view as a new one, keeping its frames and fields in its spares.
+void ClearView(TagView* view);
 
 // Fills the common fields the ID3v2 tag lacks from its ID3v1 section, marked fromV1, keeping the
 // library's order. Does nothing for a tag without both. Returns how many fields it filled.

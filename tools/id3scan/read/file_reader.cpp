@@ -120,7 +120,7 @@ void FileReader::readView() {
   {
     android::sp<android::DataSource> source(new CachedDataSource(&mFile));
     android::ID3 id3(source, false, 0, android::ID3::kReadV1Beside);
-    report.view = tagview::ViewTag(id3);
+    tagview::ViewTag(id3, &report.view);
   }
   report.hasView = true;
   if (mChoices.mergeV1) mergeV1();

@@ -65,7 +65,7 @@ struct FileReport {
     audio = AudioSummary();
     legacy = LegacySummary();
     hasView = false;
-    view = tagview::TagView();
+    tagview::ClearView(&view);  // its frames and fields kept for the next file's view
     fromV1.clear();
     mergedPairs.clear();
   }
