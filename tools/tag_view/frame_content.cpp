@@ -73,7 +73,18 @@ constexpr const char* kValuesCut = "more values than a view holds: the rest left
 
 class FieldWriter {
  public:
-  FieldWriter(FrameView* frame, ViewSpares* spares) : mFrame(frame), mSpares(spares) {}
+  explicit FieldWriter(FrameView* frame) : mFrame(frame) {}
+  // A field made whole by the decoder, after those written.
+  void push(Field&& field) {
+    if (mUsed < mFrame->fields.size()) {
+      mFrame->fields[mUsed++] = std::move(field);
+    } else {
+      mFrame->fields.push_back(std::move(field));
+      ++mUsed;
+    }
+  }
+  // Drops the fields an earlier view left after those written.
+  void finish() { mFrame->fields.resize(mUsed); }
 
   // One text value: everything up to its first NUL.
   void text(const char* name, uint8_t encoding, const uint8_t* data, size_t size) {
@@ -122,11 +133,9 @@ class FieldWriter {
   // A new field of the frame, made in place; room for a frame's few fields at its first, not
   // grown from one.
   Field& add(const char* name) {
-    if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
-    if (mSpares != nullptr && !mSpares->fields.empty()) {
-      // An earlier view's field, emptied, with the room its lists had.
-      Field& field = mFrame->fields.emplace_back(std::move(mSpares->fields.back()));
-      mSpares->fields.pop_back();
+    if (mUsed < mFrame->fields.size()) {
+      // A field an earlier view left in this (reused) frame, emptied, with the room its lists had.
+      Field& field = mFrame->fields[mUsed++];
       field.name = name;
       field.isNumber = false;
       field.number = 0;
@@ -135,13 +144,15 @@ class FieldWriter {
       field.raw.clear();
       return field;
     }
+    if (mFrame->fields.empty()) mFrame->fields.reserve(kFieldsAtOnce);
     Field& field = mFrame->fields.emplace_back();
+    ++mUsed;
     field.name = name;
     return field;
   }
 
   FrameView* mFrame;
-  ViewSpares* mSpares;
+  size_t mUsed = 0;  // the frame's fields written; those after it are an earlier view's
 };
 
 // The reading context of one frame.
@@ -370,18 +381,18 @@ bool DecodeTableOfContents(FrameReading* f) {
     const uint8_t* id = nullptr;
     size_t size = 0;
     if (*f->valuesLeft == 0) {
-      f->view->fields.push_back(std::move(children));
+      f->out.push(std::move(children));
       return f->out.fault(kValuesCut);
     }
     if (!f->content.readTerminated(kLatin1, &id, &size)) {
-      f->view->fields.push_back(std::move(children));
+      f->out.push(std::move(children));
       return f->out.fault("child ids run past the frame");
     }
     children.texts.emplace_back(reinterpret_cast<const char*>(id), size);
     children.raw.push_back(true);
     --*f->valuesLeft;
   }
-  f->view->fields.push_back(std::move(children));
+  f->out.push(std::move(children));
   DecodeSubFrames(f);
   return true;
 }
@@ -416,9 +427,12 @@ void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, s
                         ViewSpares* spares) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
-  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out, spares), v22, tag.version() == ID3::ID3_V2_4,
+  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4,
                  depth, valuesLeft, out, spares};
-  if (id.empty()) return;
+  if (id.empty()) {
+    f.out.finish();
+    return;
+  }
   if (Is(id, "TXX", "TXXX")) {
     DecodeUserText(&f);
   } else if (id[0] == 'T') {
@@ -448,6 +462,7 @@ void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, s
   } else if (Is(id, "SLT", "SYLT")) {
     DecodeSyncedLyrics(&f);
   }
+  f.out.finish();
 }
 
 void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView>* out, ViewSpares* spares) {
@@ -475,10 +490,7 @@ void DecodeFrames(ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView
 
 void SpareFrames(std::vector<FrameView>* frames, ViewSpares* spares) {
   for (FrameView& frame : *frames) {
-    for (Field& field : frame.fields) {
-      if (spares->fields.size() < ViewSpares::kMaxSpareFields) spares->fields.push_back(std::move(field));
-    }
-    frame.fields.clear();
+    // Its fields stay in it, emptied as they are written again.
     SpareFrames(&frame.subFrames, spares);
     if (spares->frames.size() < ViewSpares::kMaxSpareFrames) spares->frames.push_back(std::move(frame));
   }

@@ -26,16 +26,16 @@ constexpr size_t kMaxListValues = 65536;
 // the tag `tag` read (whose decompression bounds its sub-frames share), data[0, size), as the reader decoded it. Texts in ISO-8859-1 stay raw and
 // are marked so. `depth` is 0 for the tag's own frames. List values are taken from *valuesLeft,
 // what the view may still hold of kMaxListValues.
-// Fields and frames are taken from *spares when it holds some (null: none).
+// Fields already in *out (a frame taken from spares) are written again, those left over dropped.
 void DecodeFrameContent(android::ID3& tag, const uint8_t* data, size_t size, int depth, size_t* valuesLeft,
-                        FrameView* out, ViewSpares* spares = nullptr);
+                        FrameView* out, ViewSpares* spares = nullptr);  // spares: for sub-frames
 
 // Every frame `tag` holds, in tag order, decoded.
 void DecodeFrames(android::ID3& tag, int depth, size_t* valuesLeft, std::vector<FrameView>* out,
                   ViewSpares* spares = nullptr);
 
-// Empties *frames, keeping their frames and fields (and the room of their lists) in *spares, up to
-// its bounds.
+// Empties *frames, keeping the frames (with their fields and the room of their lists) in *spares,
+// up to its bound.
 void SpareFrames(std::vector<FrameView>* frames, ViewSpares* spares);
 
 }  // namespace tagview

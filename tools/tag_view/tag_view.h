@@ -39,14 +39,12 @@ struct FrameView {
   std::string fault;
 };
 
-// Frames and fields of an earlier view, kept with the room their lists had, for the next view built
-// in the same TagView to take instead of allocating its lists anew (a scanner builds one view per
-// file into the same TagView). At most kMaxSpareFrames and kMaxSpareFields are kept.
+// Frames of an earlier view with their fields, kept with the room their lists had, for the next
+// view built in the same TagView to take and write again instead of allocating its lists anew (a
+// scanner builds one view per file into the same TagView). At most kMaxSpareFrames are kept.
 struct ViewSpares {
   static constexpr size_t kMaxSpareFrames = 64;
-  static constexpr size_t kMaxSpareFields = 256;
   std::vector<FrameView> frames;
-  std::vector<Field> fields;
 };
 
 struct Warning {
