@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytes_source.h"
 #include "media_framework/data_source.h"
 #include "media_framework/id3.h"
 #include "read_all.h"
@@ -15,27 +16,8 @@
 
 namespace {
 
+using fuzzing::BytesSource;
 using fuzzing::ReadAll;
-
-class BytesSource : public android::DataSource {
- public:
-  BytesSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-  android::status_t initCheck() const override { return android::OK; }
-  int32_t readAt(android::off64_t offset, void* data, uint32_t size) override {
-    if (offset < 0 || static_cast<uint64_t>(offset) >= mSize) return 0;
-    const size_t n = size < mSize - static_cast<size_t>(offset) ? size : mSize - static_cast<size_t>(offset);
-    std::memcpy(data, mData + offset, n);
-    return static_cast<int32_t>(n);
-  }
-  android::status_t getSize(android::off64_t* size) override {
-    *size = static_cast<android::off64_t>(mSize);
-    return android::OK;
-  }
-
- private:
-  const uint8_t* mData;
-  size_t mSize;
-};
 
 void CheckFrames(const std::vector<tagview::FrameView>& frames, int depth) {
   if (depth > 2) abort();  // sub-frames go one level deep
