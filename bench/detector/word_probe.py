@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes probe corpora of short Latin tags made of dictionary words, for detector_accuracy.
 
-For each Latin-script language of the letter-pair statistics, it takes words with a letter above
-ASCII from the same Debian word list latin_letter_pairs.py reads and writes one corpus per kind of
-tag, one value per tag, "LANG@PAGE" for each code page the language's taggers wrote in:
+For each Latin-script language of the detector's pages, it takes words with a letter above ASCII
+from its Debian word list (generate/word_lists.py) and writes one corpus per kind of tag, one value per tag, "LANG@PAGE" for each code page the language's taggers wrote in:
 
   word      one word as the list has it
   two       two words
@@ -12,9 +11,8 @@ tag, one value per tag, "LANG@PAGE" for each code page the language's taggers wr
             so that its rare letters (Croatian đ) weigh as much as its common ones
   initial   a capitalised word starting with a given non-ASCII letter, taken in turn likewise
 
-Where the generator thins a list (every n-th word, n > 1), the probe takes the words it leaves out:
-words the statistics were not built from. Where it reads the whole list (n = 1), the probe's words
-are among those the statistics were built from: its figures are then an upper bound.
+The text model is counted from running text (generate/text_model.py), not from these lists, so
+the probe's words are unseen by it.
 
 Usage: word_probe.py OUTPUT-DIR [--per N] [--run BENCHMARK]
   --per N          tags per language, page and kind (200)
@@ -30,7 +28,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the generator is imported from the source tree: leave no cache there
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../platform/media_library/generate"))
-import latin_letter_pairs as lp  # noqa: E402
+import word_lists as lp  # noqa: E402
 
 import code_pages  # noqa: E402
 
@@ -48,7 +46,7 @@ CODECS = {row.written: row.codec for row in LATIN}
 def unseen_words(language, path, encoding):
     """The list's words with a non-ASCII letter, in their own case; unseen by the statistics if the
     generator thins the list. Returns (words, unseen)."""
-    listed, step = lp.list_words(path, encoding)
+    listed, step = lp.list_words(path, encoding, 10 ** 9)
     out = []
     for word in (w for i, w in enumerate(listed) if step == 1 or i % step != 0):
         for a, b in lp.FOLD.get(language, {}).items():

@@ -12,12 +12,10 @@
 #include <unicode/ucnv_cb.h>
 
 #include "code_page.h"
-#include "encoding_choice.h"
-#include "legacy_converter.h"
-#include "common_characters.h"
 #include "icu_usage.h"
-#include "letters.h"
-#include "plausibility.h"
+#include "legacy_converter.h"
+#include "media_library/page_evidence.h"
+#include "page_choice.h"
 #include "utf8/utf8.h"
 
 namespace {
@@ -168,21 +166,24 @@ TEST(CharacterEncodingDetector, ConvertsEachTagWithOneCodePage) {
   }
 }
 
-// The explanation judges every candidate in full and reaches the detector's choice.
-TEST(EncodingChoice, ExplanationCoversEveryPageAndAgreesWithTheChoice) {
+// The page the posterior decides is the detector's choice, and every page is weighed.
+TEST(EncodingChoice, DecidedPageIsTheChoice) {
   using namespace android::encoding;
   for (const TagCase& c : kPolicyCases) {
     SCOPED_TRACE(c.name);
     std::vector<ByteView> legacy;
+    std::vector<std::string_view> texts;
     for (const std::string& v : c.bytes) {
-      if (!IsUtf8(v)) legacy.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      if (IsUtf8(v)) continue;
+      legacy.push_back(ByteView{reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      texts.emplace_back(v);
     }
     if (legacy.empty()) continue;
-    Explanation explanation;
-    EXPECT_EQ(ExplainCodePage(legacy.data(), legacy.size(), &explanation), ChooseCodePage(legacy.data(), legacy.size()));
-    ASSERT_EQ(explanation.pages.size(), kCodePageCount);
-    for (size_t i = 0; i < kCodePageCount; ++i) EXPECT_EQ(explanation.pages[i].page, static_cast<CodePage>(i));
-    EXPECT_TRUE(explanation.pages[static_cast<size_t>(explanation.chosen)].decodable);
+    const std::vector<PageEvidence> evidence = WeighPages(texts.data(), texts.size());
+    ASSERT_EQ(evidence.size(), kCodePageCount);
+    const PageGuess guess = Decide(evidence);
+    ASSERT_NE(guess.page, nullptr);
+    EXPECT_STREQ(guess.page, Info(ChooseCodePage(legacy.data(), legacy.size())).icuName);
   }
 }
 

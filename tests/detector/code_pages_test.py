@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""The code page table's generator refuses a language it cannot place: a code data/languages.tsv
-does not list, and a Latin page's language with a word list package that the letter statistics do
-not count; the table as it is generates."""
+"""The code page table's generator refuses a language it cannot place, a code data/languages.tsv
+does not list; the table as it is generates."""
 import os
 import subprocess
 import sys
@@ -26,9 +25,9 @@ def main():
         table = f.read()
     cases = [
         ("the table as it is", table, 0, ""),
-        ("an unknown code on a Latin page", table.replace("\tlt lv et\n", "\tlt lv et xx\n"), 1, "'xx'"),
-        ("an unknown code on another page", table.replace("\the\n", "\the yi\n"), 1, "'yi'"),
-        ("a Latin page naming a language of another script", table.replace("\ttr\n", "\ttr ru\n"), 1, "'ru'"),
+        ("an unknown code on a Latin page", table.replace("\tlt lv et\t", "\tlt lv et xx\t"), 1, "'xx'"),
+        ("an unknown code on another page", table.replace("\the\t", "\the yi\t"), 1, "'yi'"),
+        ("an unknown code the page is also read in", table.replace("\tzh-Hans\tja\n", "\tzh-Hans\tja yy\n"), 1, "'yy'"),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as out_dir:

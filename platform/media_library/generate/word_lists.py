@@ -1,7 +1,28 @@
-"""Reading the word lists the generators beside this file count letters in: Debian's plain lists
-(one word a line) and Hunspell dictionaries (a count line, then words with their affix flags)."""
+"""Reading Debian's word lists: plain lists (one word a line) and Hunspell dictionaries (a count line,
+then words with their affix flags). The text model counts the Hunspell lists of the non-Latin
+alphabets; the word probe (bench/detector/word_probe.py) makes tags of the Latin lists' words."""
 
 import re
+
+# (language, word list, its encoding); a Hunspell .dic names its encoding in its .aff.
+WORD_LISTS = [
+    ("de", "/usr/share/dict/ngerman", "utf-8"), ("fr", "/usr/share/dict/french", "utf-8"),
+    ("es", "/usr/share/dict/spanish", "utf-8"), ("pt", "/usr/share/dict/portuguese", "utf-8"),
+    ("it", "/usr/share/dict/italian", "utf-8"), ("ca", "/usr/share/dict/catalan", "utf-8"),
+    ("nl", "/usr/share/dict/dutch", "utf-8"), ("sv", "/usr/share/dict/swedish", "iso8859_1"),
+    ("da", "/usr/share/dict/danish", "utf-8"), ("no", "/usr/share/dict/bokmaal", "iso8859_1"),
+    ("is", "/usr/share/hunspell/is_IS.dic", None), ("en", "/usr/share/dict/american-english", "utf-8"),
+    ("tr", "/usr/share/hunspell/tr_TR.dic", None), ("pl", "/usr/share/dict/polish", "utf-8"),
+    ("cs", "/usr/share/hunspell/cs_CZ.dic", None), ("sk", "/usr/share/hunspell/sk_SK.dic", None),
+    ("hu", "/usr/share/hunspell/hu_HU.dic", None), ("hr", "/usr/share/hunspell/hr_HR.dic", None),
+    ("sl", "/usr/share/hunspell/sl_SI.dic", None), ("ro", "/usr/share/hunspell/ro_RO.dic", None),
+    ("lt", "/usr/share/hunspell/lt_LT.dic", None), ("lv", "/usr/share/hunspell/lv_LV.dic", None),
+    ("et", "/usr/share/hunspell/et_EE.dic", None),
+]
+
+# Romanian is written with comma-below s and t; the legacy code pages carry only the cedilla forms,
+# which Romanian taggers used in their place.
+FOLD = {"ro": {"ș": "ş", "ț": "ţ"}}
 
 
 def aff_encoding(dic_path):

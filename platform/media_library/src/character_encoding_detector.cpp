@@ -10,9 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "encoding_choice.h"
 #include "legacy_converter.h"
-#include "plausibility.h"
+#include "page_choice.h"
 #include "utf8/byte_writer.h"
 #include "utf8/utf8.h"
 

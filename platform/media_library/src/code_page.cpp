@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "icu_usage.h"
-#include "letters.h"
 #include "utf8/utf8.h"
 
 namespace android {
@@ -16,8 +15,8 @@ namespace encoding {
 namespace {
 
 // One row per candidate, generated from data/code_pages.tsv with the enumerators.
-#define ID3P_CODE_PAGE_ROW(page, icu, label, family, multi, weak, han, languages) \
-  {CodePage::page, icu, label, Family::family, multi, weak, HanLanguage::han, languages},
+#define ID3P_CODE_PAGE_ROW(page, icu, label, family, multi, prior, languages) \
+  {CodePage::page, icu, label, Family::family, multi, prior, languages},
 constexpr CodePageInfo kInfo[] = {ID3P_CODE_PAGES(ID3P_CODE_PAGE_ROW)};
 #undef ID3P_CODE_PAGE_ROW
 
@@ -29,7 +28,7 @@ constexpr bool RowsInEnumOrder() {
 }
 static_assert(sizeof(kInfo) / sizeof(kInfo[0]) == kCodePageCount, "one row per code page");
 static_assert(RowsInEnumOrder(), "row i is code page i");
-static_assert(kInfo[0].page == CodePage::kWindows1252 && kInfo[0].weakEvidence == 0,
+static_assert(kInfo[0].page == CodePage::kWindows1252,
               "windows-1252 comes first: it wins ties and is the choice when nothing else decodes");
 
 
@@ -176,24 +175,6 @@ Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
 
 }  // namespace
 
-bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]) {
-  const Table& ta = Tables()[static_cast<size_t>(a)];
-  const Table& tb = Tables()[static_cast<size_t>(b)];
-  for (unsigned word = 0; word < 2; ++word) {
-    for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
-      const unsigned i = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
-      if (ta.high[i] != tb.high[i]) return false;
-    }
-  }
-  return true;
-}
-
-bool CanDecodeAlone(CodePage page, const uint64_t present[2]) {
-  if (Info(page).multiByte) return true;  // decided by DecodeChar
-  const Table& table = Tables()[static_cast<size_t>(page)];
-  return (present[0] & table.undefined[0]) == 0 && (present[1] & table.undefined[1]) == 0;
-}
-
 namespace {
 
 DecodedChar Valid(char32_t cp, uint8_t length, Tier tier = Tier::kNone) {
@@ -208,15 +189,6 @@ bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= hig
 }  // namespace
 
 const CodePageInfo& Info(CodePage page) { return kInfo[static_cast<size_t>(page)]; }
-
-uint32_t LanguagesOf(CodePage page) {
-  static const auto kMasks = [] {
-    std::array<uint32_t, kCodePageCount> masks{};
-    for (size_t i = 0; i < kCodePageCount; ++i) masks[i] = LatinLanguages(kInfo[i].languages);
-    return masks;
-  }();
-  return kMasks[static_cast<size_t>(page)];
-}
 
 // Every table, built by the first legacy run of the process; a function-local static is
 // thread-safe and cheap to check afterwards.

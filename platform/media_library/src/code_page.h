@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common_characters.h"
 #include "generated/code_pages.inc"
 #include "utf8/byte_writer.h"
 
@@ -15,10 +14,10 @@ namespace encoding {
 
 // The candidates, in the order that breaks ties (the reasons for it are in data/code_pages.tsv,
 // which the enumerators and rows are generated from: generate/code_pages.py).
-#define ID3P_CODE_PAGE_ENUMERATOR(page, icu, label, family, multi, weak, han, languages) page,
+#define ID3P_CODE_PAGE_ENUMERATOR(page, icu, label, family, multi, prior, languages) page,
 enum class CodePage : uint8_t { ID3P_CODE_PAGES(ID3P_CODE_PAGE_ENUMERATOR) };
 #undef ID3P_CODE_PAGE_ENUMERATOR
-#define ID3P_CODE_PAGE_ONE(page, icu, label, family, multi, weak, han, languages) +1
+#define ID3P_CODE_PAGE_ONE(page, icu, label, family, multi, prior, languages) +1
 constexpr size_t kCodePageCount = 0 ID3P_CODE_PAGES(ID3P_CODE_PAGE_ONE);
 #undef ID3P_CODE_PAGE_ONE
 
@@ -32,15 +31,17 @@ struct CodePageInfo {
   const char* label;    // short name for logs and the benchmark
   Family family;        // decides which scripts are its own
   bool multiByte;
-  float weakEvidence;   // added to its score when the sample has two bytes above 0x7F or fewer
-  HanLanguage han;      // whose frequency lists judge the Han characters it decodes
-  const char* languages;  // Latin pages: the languages written in it (ISO 639-1, space-separated)
+  double prior;           // P(page): its share of legacy tags (data/code_pages.tsv)
+  const char* languages;  // the languages its taggers wrote (codes of data/languages.tsv, space-separated)
 };
 
 const CodePageInfo& Info(CodePage page);
 
-// The languages of a Latin page, as a mask of the letter statistics' languages (letters.h).
-uint32_t LanguagesOf(CodePage page);
+// A value's bytes.
+struct ByteView {
+  const uint8_t* data;
+  size_t size;
+};
 
 // Position of a double-byte character in its code page's own layout, which is ordered by frequency:
 // GB2312 level 1 / level 2, Big5's frequent / less frequent block, JIS level 1 / level 2,
@@ -59,13 +60,6 @@ struct DecodedChar {
 // Mappings that ICU gives only as C1 controls (unassigned bytes of the windows code pages) are
 // invalid. Supplementary characters (GB18030 four-byte forms) come back as U+FFFF: valid, rare.
 DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size);
-
-// For a single-byte code page: false when one of the bytes 0x80..0xFF marked in `present` (bit
-// b - 0x80) has no character, so that the page is ruled out without decoding. Multi-byte pages: true.
-bool CanDecodeAlone(CodePage page, const uint64_t present[2]);
-
-// True when two single-byte code pages map every byte marked in `present` alike.
-bool SameSingleBytes(CodePage a, CodePage b, const uint64_t present[2]);
 
 // Builds every decoding table once per process (thread-safe); DecodeChar needs them.
 void EnsureTables();

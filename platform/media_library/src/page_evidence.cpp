@@ -1,28 +1,38 @@
-// The detector's verdicts as bits per page, and their posterior.
+// The model's bits per page, their posterior, and the choice that rests on them.
 #include "media_library/page_evidence.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "code_page.h"
-#include "encoding_choice.h"
 #include "legacy_converter.h"
+#include "page_choice.h"
+#include "text_model.h"
 #include "utf8/byte_writer.h"
 
 namespace android {
 namespace encoding {
 namespace {
 
-// No page is favoured before the text is read: each of the candidates is equally likely.
-const double kUniformPriorBits = -std::log2(static_cast<double>(kCodePageCount));
+// Judging more text than this changes no choice but costs time: a long value (a frame can hold
+// megabytes) is judged on its start, and values past the budget are not judged at all.
+constexpr size_t kMaxSampleBytes = 4096;
 
-// Posterior sharpness: the factor on the bits before the softmax, fitted on the development part
-// (`detector_accuracy --fit` prints the value that gives its pages the highest likelihood).
-constexpr double kSharpness = 2.27;
+// Posterior sharpness: the factor on the bits before the softmax (a temperature), fitted on the
+// development part (`detector_accuracy --fit` prints the value that gives its pages the highest
+// likelihood).
+constexpr double kSharpness = 1.0;
 
-// Below the evidence of a page that ties another on letter pairs but loses on the plausibility
-// score, so that the earlier page in the table does not take the tie the score decided.
-constexpr double kTieBreakBits = 1e-6;
+std::vector<ByteView> Cut(const ByteView* values, size_t count) {
+  std::vector<ByteView> cut;
+  size_t budget = kMaxSampleBytes;
+  for (size_t v = 0; v < count && budget > 0; ++v) {
+    const size_t n = values[v].size < budget ? values[v].size : budget;
+    cut.push_back(ByteView{values[v].data, n});
+    budget -= n;
+  }
+  return cut;
+}
 
 // True when two pages that decode the values read them to the same characters.
 bool SameReading(CodePage a, CodePage b, const std::vector<ByteView>& values) {
@@ -37,46 +47,80 @@ bool SameReading(CodePage a, CodePage b, const std::vector<ByteView>& values) {
   return true;
 }
 
+std::vector<PageEvidence> Weigh(const ByteView* values, size_t count) {
+  EnsureTextModel();
+  const std::vector<ByteView> cut = Cut(values, count);
+  std::vector<PageEvidence> evidence(kCodePageCount);
+  for (size_t i = 0; i < kCodePageCount; ++i) {
+    const CodePage page = static_cast<CodePage>(i);
+    PageEvidence& p = evidence[i];
+    p.page = Info(page).icuName;
+    p.priorBits = PriorBits(page);
+    p.likelihoodBits = 0;
+    p.decodes = ReadingBits(page, cut.data(), cut.size(), &p.likelihoodBits);
+    p.sameReadingAs = i;
+    for (size_t earlier = 0; earlier < i && p.decodes; ++earlier) {
+      if (evidence[earlier].decodes && SameReading(static_cast<CodePage>(earlier), page, cut)) {
+        p.sameReadingAs = earlier;
+        break;
+      }
+    }
+  }
+  return evidence;
+}
+
+// The first page of the highest bits among those that decode; windows-1252 when none does.
+CodePage Best(const std::vector<PageEvidence>& evidence) {
+  size_t best = 0;
+  bool found = false;
+  for (size_t i = 0; i < evidence.size(); ++i) {
+    const double bits = evidence[i].priorBits + evidence[i].likelihoodBits;
+    if (evidence[i].decodes && (!found || bits > evidence[best].priorBits + evidence[best].likelihoodBits)) {
+      best = i;
+      found = true;
+    }
+  }
+  return found ? static_cast<CodePage>(best) : CodePage::kWindows1252;
+}
+
 }  // namespace
+
+CodePage ChooseCodePage(const ByteView* values, size_t count) { return Best(Weigh(values, count)); }
+
+CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const ByteView* utf8, size_t utf8Count,
+                              bool* join) {
+  for (size_t i = 0; i < utf8Count; ++i) join[i] = false;
+  const CodePage page = ChooseCodePage(legacy, legacyCount);
+  if (utf8Count == 0) return page;
+  std::vector<ByteView> all(legacy, legacy + legacyCount);
+  bool joined = false;
+  for (size_t i = 0; i < utf8Count; ++i) {
+    const std::vector<ByteView> value = Cut(&utf8[i], 1);
+    double asLegacy = 0;
+    if (!ReadingBits(page, value.data(), 1, &asLegacy)) continue;
+    asLegacy += PriorBits(page);
+    // Its UTF-8 reading, as text of whichever page's languages explain it best.
+    size_t n = value[0].size;
+    while (n > 0 && n < utf8[i].size && (utf8[i].data[n] & 0xC0) == 0x80) --n;  // cut between characters
+    double asUtf8 = -1e300;
+    for (size_t p = 0; p < kCodePageCount; ++p) {
+      const CodePage other = static_cast<CodePage>(p);
+      asUtf8 = std::fmax(asUtf8, PriorBits(other) + Utf8Bits(other, utf8[i].data, n));
+    }
+    join[i] = asLegacy > asUtf8;
+    if (join[i]) all.push_back(utf8[i]);
+    joined = joined || join[i];
+  }
+  return joined ? ChooseCodePage(all.data(), all.size()) : page;
+}
 
 std::vector<PageEvidence> WeighPages(const std::string_view* values, size_t count) {
   std::vector<ByteView> views(count);
   for (size_t i = 0; i < count; ++i) {
     views[i] = ByteView{reinterpret_cast<const uint8_t*>(values[i].data()), values[i].size()};
   }
-  Explanation e;
-  const CodePage chosen = ExplainCodePage(views.data(), count, &e);
-  std::vector<PageEvidence> evidence(kCodePageCount);
-  const bool latinChosen = Info(chosen).family == Family::kLatin && e.pages[static_cast<size_t>(chosen)].decodable;
-  // The Latin pages, when one of them wins, are set apart by letter-pair evidence (half bits) on top
-  // of the winning plausibility score.
-  const PageVerdict& winner = e.pages[static_cast<size_t>(chosen)];
-  float latinTop = winner.score;  // the best plausibility score: a Latin page won it
-  for (const PageVerdict& v : e.pages) {
-    if (v.latinRound && v.decodable && v.score > latinTop) latinTop = v.score;
-  }
-  for (size_t i = 0; i < kCodePageCount; ++i) {
-    const PageVerdict& v = e.pages[i];
-    PageEvidence& p = evidence[i];
-    p.page = Info(static_cast<CodePage>(i)).icuName;
-    p.decodes = v.decodable;
-    p.priorBits = kUniformPriorBits;
-    p.likelihoodBits = v.score;
-    p.sameReadingAs = i;
-    for (size_t earlier = 0; earlier < i && v.decodable; ++earlier) {
-      if (evidence[earlier].decodes && SameReading(static_cast<CodePage>(earlier), static_cast<CodePage>(i), views)) {
-        p.sameReadingAs = earlier;
-        break;
-      }
-    }
-    if (latinChosen && v.latinRound && v.decodable) {
-      p.likelihoodBits = latinTop + (v.letterPairs - winner.letterPairs) / 2.0;
-      if (v.letterPairs == winner.letterPairs && i != static_cast<size_t>(chosen)) p.likelihoodBits -= kTieBreakBits;
-    }
-  }
-  return evidence;
+  return Weigh(views.data(), count);
 }
-
 void PoolEvidence(std::vector<PageEvidence>* total, const std::vector<PageEvidence>& more) {
   if (total->empty()) {
     *total = more;

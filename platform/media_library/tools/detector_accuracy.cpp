@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-#include "encoding_choice.h"
+#include "page_choice.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
 #include "media_library/page_evidence.h"
@@ -87,8 +87,8 @@ const std::vector<CodePageUse>& Pages() {
       std::stringstream row(line);
       for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
       if (std::exchange(header, false) || fields.size() != 11) continue;
-      CodePageUse use{fields[7], fields[8], {}};
-      std::stringstream languages(fields[10]);
+      CodePageUse use{fields[6], fields[7], {}};
+      std::stringstream languages(fields[9]);
       for (std::string code; languages >> code;) use.languages.push_back(code);
       pages.push_back(use);
     }
@@ -512,7 +512,6 @@ int main(int argc, char** argv) {
   Score overall[2], cuts[2], whole[2], western[2];
   std::vector<std::string> failures;
   std::set<std::string> devMisses;
-  int shortcutChanges = 0;  // samples where the detector's shortcut changes the choice
   int decideDiffers = 0;    // samples where Decide's page is not the detector's choice
   std::vector<Weighed> weighed;
   for (const Sample& s : samples) {
@@ -525,11 +524,7 @@ int main(int argc, char** argv) {
         legacy.push_back({reinterpret_cast<const uint8_t*>(b.data()), b.size()});
       }
     }
-    android::encoding::Explanation explanation;
-    if (android::encoding::ChooseCodePage(legacy.data(), legacy.size()) !=
-        android::encoding::ExplainCodePage(legacy.data(), legacy.size(), &explanation)) {
-      ++shortcutChanges;
-    }
+    const android::encoding::CodePage choice = android::encoding::ChooseCodePage(legacy.data(), legacy.size());
     std::vector<std::string_view> views;
     for (const android::encoding::ByteView& v : legacy) {
       views.emplace_back(reinterpret_cast<const char*>(v.data), v.size);
@@ -538,7 +533,7 @@ int main(int argc, char** argv) {
     {
       const android::encoding::PageGuess guess = android::encoding::Decide(
           android::encoding::WeighPages(views.data(), views.size()));
-      const char* chosen = android::encoding::Info(explanation.chosen).icuName;
+      const char* chosen = android::encoding::Info(choice).icuName;
       if (guess.page != nullptr && strcmp(guess.page, chosen) != 0) ++decideDiffers;
     }
     std::vector<std::string> got[kMethods];
@@ -588,7 +583,6 @@ int main(int argc, char** argv) {
   };
   printPart(0);
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
-  printf("Samples whose choice the shortcut changes: %d\n", shortcutChanges);
   printf("Samples whose decided page (page_evidence.h) is not the detector's choice: %d\n", decideDiffers);
   if (fit) FitSharpness(weighed);
   if (!gatePath.empty()) {
@@ -667,6 +661,6 @@ int main(int argc, char** argv) {
   ucsdet_close(gIcuDetector);
   printf("\n");
   printPart(1);
-  if (utf8Calls != 0 || shortcutChanges != 0 || decideDiffers != 0) status = 1;
+  if (utf8Calls != 0 || decideDiffers != 0) status = 1;
   return status;
 }

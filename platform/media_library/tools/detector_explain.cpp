@@ -1,6 +1,6 @@
 // Shows why the encoding detector reads a tag's legacy values as it does: for each candidate code
-// page, whether it decodes the values, its reading, its plausibility score with the rules behind it,
-// and, for the Latin pages compared by letter pairs, their evidence and best-fitting language.
+// page, whether it decodes the values, its reading, its prior and likelihood in bits, its share of
+// the posterior, and the language that explains each value best.
 //
 // Usage: detector_explain VALUE...             values as bytes; \xHH escapes stand for any byte
 //        detector_explain --as PAGE TEXT...    UTF-8 text first encoded in PAGE (an ICU name)
@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "encoding_choice.h"
+#include <string_view>
+
 #include "legacy_converter.h"
-#include "letters.h"
+#include "media_library/page_evidence.h"
+#include "text_model.h"
 #include "utf8/utf8.h"
 
 namespace {
@@ -79,29 +81,36 @@ int main(int argc, char** argv) {
   if (views.empty()) return 0;
   const size_t legacyCount = views.size();
   views.insert(views.end(), ascii.begin(), ascii.end());
-  Explanation explanation;
-  ExplainCodePage(views.data(), views.size(), &explanation);
+  std::vector<std::string_view> texts;
+  for (const ByteView& v : views) texts.emplace_back(reinterpret_cast<const char*>(v.data), v.size);
+  const std::vector<PageEvidence> evidence = WeighPages(texts.data(), texts.size());
+  const PageGuess guess = Decide(evidence);
   views.resize(legacyCount);
-  for (const PageVerdict& v : explanation.pages) {
-    const bool chosen = v.page == explanation.chosen;
-    printf("%s %-13s", chosen ? "=>" : "  ", Info(v.page).label);
-    if (!v.decodable) {
+  for (size_t i = 0; i < evidence.size(); ++i) {
+    const PageEvidence& e = evidence[i];
+    const CodePage page = static_cast<CodePage>(i);
+    const bool chosen = guess.page != nullptr && strcmp(guess.page, e.page) == 0;
+    printf("%s %-13s", chosen ? "=>" : "  ", Info(page).label);
+    if (!e.decodes) {
       printf(" does not decode\n");
       continue;
     }
-    LegacyConverter converter(v.page);
+    LegacyConverter converter(page);
     std::string reading;
     for (const ByteView& view : views) {
       std::vector<char> out(LegacyConverter::MaxOutput(view.size));
       android::ByteWriter writer(out.data(), out.size());
       converter.convert(view.data, view.size, &writer);
-      reading += (reading.empty() ? "" : " | ") + std::string(writer.data(), writer.size());
+      const char* language = BestLanguage(page, view);
+      reading += (reading.empty() ? "" : " | ") + std::string(writer.data(), writer.size()) + " (" +
+                 (language ? language : "?") + ")";
     }
-    printf(" score %7.2f  %s\n", v.score, reading.c_str());
-    for (const Contribution& c : v.rules) printf("      %-22s %+7.2f  (%d)\n", c.rule, c.total, c.count);
-    if (v.latinRound) {
-      printf("      letter pairs %+d half bits, best as %s\n", v.letterPairs, LatinLanguageCode(v.language));
-    }
+    printf(" prior %7.2f  text %8.2f  total %8.2f  %s\n", e.priorBits, e.likelihoodBits,
+           e.priorBits + e.likelihoodBits, reading.c_str());
+  }
+  if (guess.page != nullptr) {
+    printf("confidence %.4f; runner-up %s %.4f\n", guess.confidence, guess.runnerUp ? guess.runnerUp : "-",
+           guess.runnerUpConfidence);
   }
   return 0;
 }

@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""Counts the detector's language models (src/generated/text_model.inc) from running text: for
+every language of data/languages.tsv, a bigram model over symbols with word boundaries, a case
+pattern distribution, and for Han and Hangul a character unigram per class. src/text_model.cpp
+turns the bits into dense tables at first use and scores readings with them.
+
+Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
+same questions, so the two agree): spaces and controls end a word; punctuation and symbols stand
+between word boundaries ("#"); letters, marks and digits make words. A character is its own symbol
+(case-folded) in a language when the language's text has it at least once in 100,000 characters
+(MIN_SHARE); otherwise it is its class (a letter of another script, a rare Latin letter,
+punctuation, a symbol, a control), whose members share the class's probability alike (the runtime
+divides by the class's size, which ICU gives). Han and Hangul stay classes in every language; in
+Chinese, Japanese and Korean the class is followed by a counted unigram of its characters. In a
+language not written in Latin letters, a run of ASCII letters is one symbol (ASCII_WORD), whose
+letters the shared Latin model (English) scores: such words are mostly English names, and one model
+for all of them keeps random differences between training texts out of the choice between scripts.
+
+Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
+suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
+kinds of symbol seen after a, T the kinds seen at all, n the symbols of the language.
+
+Sources (Debian packages, installed by scripts/install-deps):
+  the gettext catalogs data/training_text.tsv lists (/usr/share/locale/LANG/LC_MESSAGES), their
+    translated messages (English: the messages as written), each with its package's licence there;
+  ru uk bg el he ar th ko: the Hunspell word lists (hunspell-ru ... hunspell-ko; /usr/share/hunspell,
+    licences in data/languages.tsv's packages' copyright files) as further text, each word once, at
+    a weight that makes them count at most as much as the catalogs (DICTIONARY_WEIGHT);
+  zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode License),
+    mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's newspaper
+    frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and kJinmeiyoKanji; a
+    rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han unigram whose total is
+    HAN_WEIGHT times the catalogs' Han count: the catalogs' Han text is software vocabulary, tags
+    are general text.
+The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
+placeholders in capitals with digits are dropped.
+
+Usage: text_model.py [--check] OUTPUT   (prints the symbols counted per language to stderr)
+"""
+import bz2
+import gettext
+import math
+import os
+import re
+import sys
+import unicodedata
+from collections import Counter, defaultdict
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generated_file import output_args, require_sources, write_lines  # noqa: E402
+import code_pages  # noqa: E402
+from word_lists import FOLD, list_words  # noqa: E402
+
+try:
+    import icu  # PyICU (python3-icu)
+except ImportError:  # Debian's module beside another Python of the same version
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import icu  # noqa: E402
+
+LOCALE = "/usr/share/locale/{}/LC_MESSAGES/{}.mo"
+LOCALE_OF = {"zh-Hans": "zh_CN", "zh-Hant": "zh_TW", "no": "nb"}
+HUNSPELL = {"ru": "ru_RU", "uk": "uk_UA", "bg": "bg_BG", "el": "el_GR", "he": "he_IL", "ar": "ar",
+            "th": "th_TH", "ko": "ko"}
+UNIHAN = "/usr/share/unicode/Unihan_{}.txt.bz2"
+KANJIDIC = "/usr/share/edict/kanjidic"
+ENGLISH_FROM = "fr"  # the catalogs whose untranslated messages are the English text
+MIN_SHARE = 1e-5
+DICTIONARY_WEIGHT = 1.0  # a word list counts at most as much text as the catalogs
+HAN_WEIGHT = 3.0  # the frequency lists count three times the catalogs' Han text (set on the development part)
+
+# Class symbols, the same in every language (text_model.h: SymbolClass); own symbols follow.
+CLASSES = ["BOUNDARY", "DIGIT", "ASCII_PUNCT", "PUNCT", "SYMBOL", "CONTROL", "MARK", "ASCII_WORD",
+           "LATIN", "CYRILLIC", "GREEK", "HEBREW", "ARABIC", "THAI", "HAN", "HIRAGANA", "KATAKANA",
+           "HANGUL", "LETTER"]
+C = {name: i for i, name in enumerate(CLASSES)}
+SCRIPT_CLASS = {25: "LATIN", 8: "CYRILLIC", 14: "GREEK", 19: "HEBREW", 2: "ARABIC", 38: "THAI",
+                17: "HAN", 20: "HIRAGANA", 22: "KATAKANA", 18: "HANGUL"}
+COUNTED_CLASSES = ("HAN", "HANGUL", "HIRAGANA", "KATAKANA")  # in CJK, a unigram follows the class symbol
+CJK = ("zh-Hans", "zh-Hant", "ja", "ko")
+CASES = ("lower", "capitalised", "upper", "other")
+
+SPACE, PUNCT, WORD = 0, 1, 2
+
+
+def classify(cp):
+    """(kind, class name, folded code point, case: 1 upper, 2 lower, 0 none), as text_model.cpp's
+    Classify."""
+    t = icu.Char.charType(cp)
+    if cp in (9, 10, 13) or t in (12, 13, 14):
+        return SPACE, "BOUNDARY", cp, 0
+    if t in (0, 15, 16, 17, 18):
+        return PUNCT, "CONTROL", cp, 0
+    if t in (19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11):
+        if cp < 0x80:
+            return PUNCT, "ASCII_PUNCT", cp, 0
+        return PUNCT, "SYMBOL" if t in (24, 25, 26, 27, 11) else "PUNCT", cp, 0
+    if t in (9, 10):
+        return WORD, "DIGIT", cp, 0
+    case = 1 if t in (1, 3) else 2 if t == 2 else 0
+    folded = icu.Char.foldCase(cp, 0)
+    script = icu.Char.getIntPropertyValue(cp, icu.UProperty.SCRIPT)
+    if script in SCRIPT_CLASS:
+        return WORD, SCRIPT_CLASS[script], folded, case
+    return WORD, "MARK" if t in (6, 7, 8) else "LETTER", folded, case
+
+
+_CLASSIFIED = {}
+
+
+def classified(ch):
+    got = _CLASSIFIED.get(ch)
+    if got is None:
+        got = _CLASSIFIED[ch] = classify(ord(ch))
+    return got
+
+
+DIRECTIVE = re.compile(r"%(\d+\$)?[-+ #0']*(\d+|\*)?(\.(\d+|\*))?(hh|h|ll|l|L|q|j|z|t|I)?[diouxXeEfFgGaAcspnm%]"
+                       r"|%<\w+>|\{[^{}]*\}|<[^<>]*>|\$\{?\w+\}?|&\w+;|\\[a-z]")
+DROP = re.compile(r"(?<!\w)--?[A-Za-z][-\w=]*|\S*[/\\]\S*|\S*_\S*|\S*@\S*|\b[A-Z]+\d+\b|\b\w*\d\w*[A-Z]\w*\b")
+
+
+def clean(text):
+    text = DIRECTIVE.sub(" ", text)
+    text = text.replace("_", "") if re.search(r"_\w", text) and " " not in text.strip() else text
+    return DROP.sub(" ", text)
+
+
+def catalog_text(locale, domains, english):
+    """The catalogs' messages, cleaned, one line a value, and the catalogs read."""
+    lines, read = [], 0
+    for domain in domains:
+        path = LOCALE.format(locale, domain)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as f:
+            try:
+                catalog = gettext.GNUTranslations(f)._catalog
+            except UnicodeDecodeError:  # a header not in the charset it names: the catalog is left out
+                continue
+        read += 1
+        for key, value in catalog.items():
+            source = key[0] if isinstance(key, tuple) else key
+            if not source:
+                continue  # the header
+            text = source if english else value
+            if not english and (not value or value == source):
+                continue
+            for line in clean(text).split("\n"):
+                if line.strip():
+                    lines.append(unicodedata.normalize("NFC", line))
+    return lines, read
+
+
+def dictionary_words(code):
+    path = f"/usr/share/hunspell/{HUNSPELL[code]}.dic"
+    words, _ = list_words(path, None, 10 ** 9)
+    return [unicodedata.normalize("NFC", w) for w in words if w]
+
+
+def unihan(part, field):
+    with bz2.open(UNIHAN.format(part), "rt", encoding="utf-8") as f:
+        for line in f:
+            cols = line.rstrip("\n").split("\t")
+            if len(cols) == 3 and cols[1] == field:
+                yield int(cols[0][2:], 16), cols[2]
+
+
+def zipf(ranks):
+    """Counts from ranks by Zipf's law (the r-th most frequent is counted 1/r), summing to 1."""
+    counts = {cp: 1.0 / r for cp, r in ranks.items()}
+    total = sum(counts.values())
+    return {cp: n / total for cp, n in counts.items()}
+
+
+def han_pseudo_counts(code):
+    """Relative Han frequencies from the counted sources (each source's total 1), or None:
+    Chinese: kHanyuPinlu's counts and the first level of the Table of General Standard Chinese
+    Characters (kTGH; Traditional forms by kTraditionalVariant); Japanese: kanjidic's
+    newspaper ranks, the Joyo and Jinmeiyo kanji it does not rank after them."""
+    counts = Counter()
+    if code in ("zh-Hans", "zh-Hant"):
+        pinlu = Counter()
+        for cp, value in unihan("Readings", "kHanyuPinlu"):
+            pinlu[cp] += sum(int(n) for n in re.findall(r"\((\d+)\)", value))
+        total = sum(pinlu.values())
+        for cp, n in pinlu.items():
+            counts[cp] += n / total
+        # The Table's first level (its 3,500 common characters, in stroke order) fills in the common
+        # characters the counts miss (names: 俊), each as often as the rarest counted.
+        rarest = min(counts.values())
+        for cp, value in unihan("OtherMappings", "kTGH"):
+            if int(value.split(":")[1]) <= 3500 and cp not in counts:
+                counts[cp] = rarest
+        if code == "zh-Hant":
+            to_t = {cp: [int(v[2:], 16) for v in value.split()]
+                    for cp, value in unihan("Variants", "kTraditionalVariant")}
+            mapped = Counter()
+            for cp, n in counts.items():
+                forms = to_t.get(cp, [cp])
+                for form in forms:
+                    mapped[form] += n / len(forms)
+            counts = mapped
+        return counts
+    if code == "ja":
+        ranks = {}
+        with open(KANJIDIC, encoding="euc_jp", errors="replace") as f:
+            for line in f:
+                m = re.search(r" F(\d+)\b", line)
+                if m and not line.startswith("#"):
+                    ranks[ord(line[0])] = int(m.group(1))
+        last = max(ranks.values())
+        for field, rank in (("kJoyoKanji", last + 500), ("kJinmeiyoKanji", last + 1500)):
+            for cp, _ in unihan("OtherMappings", field):
+                ranks.setdefault(cp, rank)
+        return zipf(ranks)
+    return None
+
+
+class Counts:
+    def __init__(self):
+        self.chars = Counter()    # folded character: weighted count
+        self.pairs = Counter()    # (symbol, symbol)
+        self.cases = Counter()    # case pattern of words
+        self.classed = defaultdict(Counter)  # counted class: character: count
+        self.total = 0.0
+
+
+def words_of(value):
+    """The value as a list of items: ("space",), ("punct", ch), ("word", [chars])."""
+    items, word = [], []
+    for ch in value:
+        kind = classified(ch)[0]
+        if kind == WORD:
+            word.append(ch)
+            continue
+        if word:
+            items.append(("word", word))
+            word = []
+        items.append(("space",) if kind == SPACE else ("punct", ch))
+    if word:
+        items.append(("word", word))
+    return items
+
+
+def case_pattern(chars):
+    cases = [classified(ch)[3] for ch in chars if classified(ch)[3]]
+    if not cases:
+        return None
+    if all(c == 2 for c in cases):
+        return 0
+    if cases[0] == 1 and all(c == 2 for c in cases[1:]):
+        return 1
+    if all(c == 1 for c in cases):
+        return 2
+    return 3
+
+
+class Language:
+    def __init__(self, code, latin):
+        self.code, self.latin = code, latin
+        self.symbols = {}  # own symbol: folded code point -> index
+
+    def symbol(self, ch):
+        """(symbol index, folded code point, class name)"""
+        kind, cls, folded, _ = classified(ch)
+        if self.latin and cls == "LATIN" and ord(ch) < 0x80:
+            return self.symbols.get(folded, C["LATIN"]), folded, cls
+        own = self.symbols.get(folded)
+        if own is not None and cls not in COUNTED_CLASSES:
+            return own, folded, cls
+        return C[cls], folded, cls
+
+    def split_ascii(self, chars):
+        """A word's parts: runs of ASCII letters (non-Latin languages) apart from the rest."""
+        if self.latin:
+            return [(False, chars)]
+        parts = []
+        for ch in chars:
+            ascii_letter = ord(ch) < 0x80 and classified(ch)[1] == "LATIN"
+            if parts and parts[-1][0] == ascii_letter:
+                parts[-1][1].append(ch)
+            else:
+                parts.append((ascii_letter, [ch]))
+        return parts
+
+    def stream(self, value, counts=None, weight=1.0, case_weight=1.0):
+        """The value's symbols; with `counts`, their pairs, classed characters and word cases counted."""
+        out = [C["BOUNDARY"]]
+        for item in words_of(value):
+            if item[0] == "space":
+                if out[-1] != C["BOUNDARY"]:
+                    out.append(C["BOUNDARY"])
+            elif item[0] == "punct":
+                if out[-1] != C["BOUNDARY"]:
+                    out.append(C["BOUNDARY"])
+                out.append(self.symbol(item[1])[0])
+                out.append(C["BOUNDARY"])
+            else:
+                for is_ascii, part in self.split_ascii(item[1]):
+                    if is_ascii:
+                        out.append(C["ASCII_WORD"])
+                        continue
+                    if counts is not None and case_weight:
+                        pattern = case_pattern(part)
+                        if pattern is not None:
+                            counts.cases[pattern] += weight * case_weight
+                    for ch in part:
+                        sym, folded, cls = self.symbol(ch)
+                        out.append(sym)
+                        if counts is not None and cls in COUNTED_CLASSES:
+                            counts.classed[cls][ord(ch)] += weight
+        if out[-1] != C["BOUNDARY"]:
+            out.append(C["BOUNDARY"])
+        if counts is not None:
+            for a, b in zip(out, out[1:]):
+                counts.pairs[(a, b)] += weight
+        return out
+
+
+def choose_symbols(lang, texts):
+    chars, total = Counter(), 0.0
+    for lines, weight in texts:
+        for line in lines:
+            for ch in line:
+                kind, cls, folded, _ = classified(ch)
+                total += weight
+                if kind == SPACE or cls in ("ASCII_PUNCT", "CONTROL", "DIGIT") or cls in COUNTED_CLASSES:
+                    continue
+                if not lang.latin and ord(ch) < 0x80:
+                    continue
+                chars[folded] += weight
+    own = sorted(cp for cp, n in chars.items() if n >= max(2.0, MIN_SHARE * total))
+    if lang.latin:  # every ASCII letter is a Latin language's own
+        own = sorted(set(own) | set(range(ord("a"), ord("z") + 1)))
+    lang.symbols = {cp: len(CLASSES) + i for i, cp in enumerate(own)}
+    return total
+
+
+def witten_bell(pairs, n):
+    """Unigram bits, back-off bits and the bits of each seen pair."""
+    uni, after, kinds_after = Counter(), Counter(), Counter()
+    for (a, b), c in pairs.items():
+        uni[b] += c
+        after[a] += c
+        kinds_after[a] += 1
+    N, T = sum(uni.values()), len(uni)
+    p_uni = [(uni[b] + T / n) / (N + T) for b in range(n)]
+    backoff = [kinds_after[a] / (after[a] + kinds_after[a]) if after[a] else 1.0 for a in range(n)]
+    seen = {(a, b): (c + kinds_after[a] * p_uni[b]) / (after[a] + kinds_after[a]) for (a, b), c in pairs.items()}
+    return p_uni, backoff, seen
+
+
+def class_sizes():
+    """Members of each class among the BMP's assigned characters (the runtime's uniform floor)."""
+    sizes = Counter()
+    for cp in range(0x10000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        sizes[classify(cp)[1]] += 1
+    sizes["ASCII_WORD"] = 1
+    return [max(1, sizes[name]) for name in CLASSES]
+
+
+def bits(p):
+    return f"{math.log2(p):.3f}"
+
+
+def main():
+    output, check = output_args(__doc__)
+    data = code_pages.DATA
+    domains = code_pages.read_table(os.path.join(data, "training_text.tsv"), 3)
+    table, known = code_pages.rows(), code_pages.language_table()
+    used = []
+    for row in table:
+        for code in row.languages + row.also:
+            if code not in known:
+                sys.exit(f"text_model.py: {row.label}: language {code!r} is not in data/languages.tsv")
+            if code not in used:
+                used.append(code)
+    latin_codes = {code for row in table if row.family == "Latin" for code in row.languages}
+    sources = [LOCALE.format(LOCALE_OF.get(c, c if c != "en" else ENGLISH_FROM), d[0])
+               for c in used for d in domains[:1]]
+    sources += [f"/usr/share/hunspell/{HUNSPELL[c]}.dic" for c in used if c in HUNSPELL]
+    sources += [UNIHAN.format("Readings"), UNIHAN.format("Variants"), KANJIDIC]
+    require_sources(sources, check)
+
+    sizes = class_sizes()
+    models = []
+    for code in sorted(used, key=lambda c: (c != "en", used.index(c))):  # English first: the shared model
+        english = code == "en"
+        lines, read = catalog_text(LOCALE_OF.get(code, ENGLISH_FROM if english else code),
+                                   [d[0] for d in domains], english)
+        if read == 0:
+            sys.exit(f"text_model.py: no catalog for {code!r}")
+        for a, b in FOLD.get(code, {}).items():
+            lines = [line.replace(a, b).replace(a.upper(), b.upper()) for line in lines]
+        lang = Language(code, code in latin_codes)
+        texts = [(lines, 1.0)]
+        catalog_chars = sum(len(line) for line in lines)
+        if code in HUNSPELL:
+            words = dictionary_words(code)
+            word_chars = sum(len(w) + 1 for w in words)
+            texts.append((words, DICTIONARY_WEIGHT * min(1.0, catalog_chars / word_chars)))
+        total = choose_symbols(lang, texts)
+        counts = Counts()
+        for text, weight in texts:
+            for line in text:
+                lang.stream(line, counts, weight, case_weight=1.0 if text is lines else 0.0)
+        pseudo = han_pseudo_counts(code)
+        if pseudo:
+            mass = sum(counts.classed["HAN"].values()) * HAN_WEIGHT
+            scale = mass / sum(pseudo.values())
+            for cp, n in pseudo.items():
+                counts.classed["HAN"][cp] += n * scale
+        n = len(CLASSES) + len(lang.symbols)
+        p_uni, backoff, seen = witten_bell(counts.pairs, n)
+        caseless = sum(counts.cases.values()) < 100
+        case_total = sum(counts.cases.values()) + len(CASES)
+        cases = None if caseless else [(counts.cases[i] + 1) / case_total for i in range(len(CASES))]
+        emissions = {}
+        if code in CJK:
+            for cls in COUNTED_CLASSES:
+                seen_chars = counts.classed[cls]
+                total_chars, kinds = sum(seen_chars.values()), len(seen_chars)
+                if total_chars < 100:
+                    continue
+                unseen = kinds / (total_chars + kinds) / max(1, sizes[C[cls]] - kinds)
+                emissions[cls] = ({cp: c / (total_chars + kinds) for cp, c in seen_chars.items()}, unseen)
+        print(f"{code}: {read} catalogs, {catalog_chars} characters, {len(lines)} lines; "
+              f"{sum(counts.pairs.values()):.0f} symbol pairs counted, {len(lang.symbols)} own symbols"
+              + "".join(f", {cls} {sum(e[0].values()) and len(e[0])} kinds" for cls, e in emissions.items()),
+              file=sys.stderr)
+        models.append((lang, known[code][1], n, p_uni, backoff, seen, cases, emissions))
+
+    out = ["// Generated by platform/media_library/generate/text_model.py from the gettext catalogs of",
+           "// data/training_text.tsv, Hunspell word lists, Unihan and kanjidic (sources and licences there). "
+           "Do not edit.",
+           "// Symbols: the classes first (kClassCount), then each language's own, case-folded code points.",
+           f"constexpr size_t kClassCount = {len(CLASSES)};",
+           "constexpr float kClassSizeBits[kClassCount] = {" +
+           ", ".join(f"{-math.log2(s):.3f}f" for s in sizes) + "};  // -log2 of its BMP members"]
+    for i, (lang, share, n, p_uni, backoff, seen, cases, emissions) in enumerate(models):
+        own = sorted(lang.symbols, key=lambda cp: lang.symbols[cp])
+        out.append(f"constexpr uint32_t kSymbols{i}[] = {{0{''.join(f', {cp}' for cp in own)}}};")
+        out.append(f"constexpr float kUnigram{i}[] = {{{', '.join(bits(p) + 'f' for p in p_uni)}}};")
+        out.append(f"constexpr float kBackoff{i}[] = {{{', '.join(bits(p) + 'f' for p in backoff)}}};")
+        pairs = sorted(seen)
+        out.append(f"constexpr PairBits kPairs{i}[] = {{" +
+                   ", ".join(f"{{{a}, {b}, {bits(seen[(a, b)])}f}}" for a, b in pairs) + "};")
+        for cls, (chars, unseen) in emissions.items():
+            cps = sorted(chars)
+            out.append(f"constexpr CharBits kEmit{cls}{i}[] = {{" +
+                       ", ".join(f"{{{cp}, {bits(chars[cp])}f}}" for cp in cps) + "};")
+        case_text = "{" + ", ".join(bits(p) + "f" for p in cases) + "}" if cases else "{0, 0, 0, 0}"
+        emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f")
+                if cls in emissions else ("nullptr", "0", "0") for cls in COUNTED_CLASSES}
+        emit_text = "{" + ", ".join(f"{{{a}, {b}, {c}}}" for a, b, c in emit.values()) + "}"
+        out.append(f"constexpr LanguageData kLanguage{i} = {{\"{lang.code}\", {share}, "
+                   f"{'true' if lang.latin else 'false'}, {'true' if cases else 'false'}, {n}, kSymbols{i} + 1, "
+                   f"kUnigram{i}, kBackoff{i}, kPairs{i}, sizeof(kPairs{i}) / sizeof(PairBits), {case_text}, {emit_text}}};")
+    out.append("constexpr const LanguageData* kLanguages[] = {" +
+               ", ".join(f"&kLanguage{i}" for i in range(len(models))) + "};")
+    write_lines(output, out, check)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,51 @@
+// How probable a reading of legacy bytes is as text of a code page's languages, in bits: one model
+// per language, counted by generate/text_model.py from running text (the sources are named there).
+//
+// A value's characters become symbols: each letter case-folded, or its class (by ICU) when the
+// language's text lacks it; punctuation between word boundaries. Alphabetic text is scored by a
+// smoothed bigram over the symbols; a class symbol adds the character's share of its class (a
+// counted unigram for Han and Hangul in Chinese, Japanese and Korean, else uniform); each word adds
+// its case pattern's probability; in a language not written in Latin letters a word of ASCII
+// letters is one symbol whose letters the shared Latin model scores. A page's reading of a value is
+// the sum over the page's languages, each by its share; the values of a sample multiply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "code_page.h"
+
+namespace android {
+namespace encoding {
+
+// The likelihood terms a benchmark can switch off one by one to measure what each earns.
+enum Term : unsigned {
+  kTermCase = 1,           // the case pattern of each word
+  kTermClassShare = 2,     // a class symbol's share for its character (counted or uniform)
+  kTermSharedLatin = 4,    // ASCII words of non-Latin languages scored by the shared Latin model
+  kTermLanguageShare = 8,  // P(language | page)
+  kTermPrior = 16,         // log2 P(page)
+  kAllTerms = 31,
+};
+void SetTermsForBenchmark(unsigned terms);  // kAllTerms unless a benchmark says otherwise
+
+// Builds the language models and the per-page symbol tables once per process (thread-safe).
+void EnsureTextModel();
+
+// log2 P(page), weighted by the prior's fitted strength.
+double PriorBits(CodePage page);
+
+// log2 P(values | page): the sample's values (each cut to what the sample judges) decoded by `page`
+// and scored by its languages. False when some value does not decode in `page` (a character cut by a
+// value's end excepted). Needs EnsureTextModel().
+bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits);
+
+// log2 P(text | page) for well-formed UTF-8 text as the page's languages would write it.
+double Utf8Bits(CodePage page, const uint8_t* data, size_t size);
+
+// The language of `page` that explains `value` best, for explanations (nullptr if none).
+const char* BestLanguage(CodePage page, const ByteView& value);
+
+}  // namespace encoding
+}  // namespace android
