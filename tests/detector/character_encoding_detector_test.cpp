@@ -134,6 +134,12 @@ const TagCase kPolicyCases[] = {
     {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},
     {"windows-1252 œ", {"C\x9Cur de pirate"}, {u8"Cœur de pirate"}},
     {"windows-1252 ê", {"For\xEAt"}, {u8"Forêt"}},
+    // The Western tags: an Italian title whose only high bytes are the word "è" and "più"
+    // (not windows-1250 "č", "piů"), a Spanish question opening with "¿" (not Polish "ż"), "Naïve"
+    // (not Latvian "Naļve").
+    {"Italian lone è and più", {"Lei \xE8 pi\xF9 bella di te"}, {u8"Lei è più bella di te"}},
+    {"Spanish ¿", {"\xBFQui\xE9n eres t\xFA?"}, {u8"¿Quién eres tú?"}},
+    {"Naïve", {"Na\xEFve", "The Kooks"}, {u8"Naïve", "The Kooks"}},
     // The same bytes, è or č: the tag's lower-case ASCII words tell its language.
     {"French words keep windows-1252", {"Myl\xE8ne", "dans la nuit"}, {u8"Mylène", "dans la nuit"}},
     {"Czech words choose windows-1250", {"Myl\xE8ne", "jsem tady doma"}, {u8"Mylčne", "jsem tady doma"}},

@@ -23,13 +23,14 @@ kinds of symbol seen after a, T the kinds seen at all, n the symbols of the lang
 Sources (Debian packages, installed by scripts/install-deps):
   the gettext catalogs data/training_text.tsv lists (/usr/share/locale/LANG/LC_MESSAGES), their
     translated messages (English: the messages as written), each with its package's licence there;
-  ru uk bg el he ar th ko: the Hunspell word lists (hunspell-ru ... hunspell-ko; /usr/share/hunspell,
-    licences in data/languages.tsv's packages' copyright files) as further text, each word once, at
-    a weight that makes them count at most as much as the catalogs (DICTIONARY_WEIGHT);
+  every language but Finnish: its Debian word list (data/languages.tsv names the package; the
+    licences are in generate/word_lists.py) as further text, each word once, at a weight that makes
+    it count at most as much as the catalogs (DICTIONARY_WEIGHT): running text gives the common
+    words their weight, the list the letters of words software never says;
   zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode License),
     mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's newspaper
     frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and kJinmeiyoKanji; a
-    rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han unigram whose total is
+    rank r counted as 1/r (Zipf's law); ko: Unihan's kKoreanEducationHanja, each counted once; all as pseudo-counts of the Han unigram whose total is
     HAN_WEIGHT times the catalogs' Han count: the catalogs' Han text is software vocabulary, tags
     are general text.
 The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
@@ -50,7 +51,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from generated_file import output_args, require_sources, write_lines  # noqa: E402
 import code_pages  # noqa: E402
-from word_lists import FOLD, list_words  # noqa: E402
+from word_lists import FOLD, WORD_LISTS, list_words  # noqa: E402
 
 try:
     import icu  # PyICU (python3-icu)
@@ -152,9 +153,19 @@ def catalog_text(locale, domains, english):
     return lines, read
 
 
+def word_list(code):
+    """(path, encoding) of the language's word list, or None."""
+    if code in HUNSPELL:
+        return f"/usr/share/hunspell/{HUNSPELL[code]}.dic", None
+    for language, path, encoding in WORD_LISTS:
+        if language == code:
+            return path, encoding
+    return None
+
+
 def dictionary_words(code):
-    path = f"/usr/share/hunspell/{HUNSPELL[code]}.dic"
-    words, _ = list_words(path, None, 10 ** 9)
+    path, encoding = word_list(code)
+    words, _ = list_words(path, encoding, 10 ** 9)
     return [unicodedata.normalize("NFC", w) for w in words if w]
 
 
@@ -177,7 +188,8 @@ def han_pseudo_counts(code):
     """Relative Han frequencies from the counted sources (each source's total 1), or None:
     Chinese: kHanyuPinlu's counts and the first level of the Table of General Standard Chinese
     Characters (kTGH; Traditional forms by kTraditionalVariant); Japanese: kanjidic's
-    newspaper ranks, the Joyo and Jinmeiyo kanji it does not rank after them."""
+    newspaper ranks, the Joyo and Jinmeiyo kanji it does not rank after them; Korean: the education
+    Hanja (kKoreanEducationHanja), alike."""
     counts = Counter()
     if code in ("zh-Hans", "zh-Hant"):
         pinlu = Counter()
@@ -214,6 +226,8 @@ def han_pseudo_counts(code):
             for cp, _ in unihan("OtherMappings", field):
                 ranks.setdefault(cp, rank)
         return zipf(ranks)
+    if code == "ko":
+        return {cp: 1.0 for cp, _ in unihan("OtherMappings", "kKoreanEducationHanja")}
     return None
 
 
@@ -381,7 +395,7 @@ def main():
     latin_codes = {code for row in table if row.family == "Latin" for code in row.languages}
     sources = [LOCALE.format(LOCALE_OF.get(c, c if c != "en" else ENGLISH_FROM), d[0])
                for c in used for d in domains[:1]]
-    sources += [f"/usr/share/hunspell/{HUNSPELL[c]}.dic" for c in used if c in HUNSPELL]
+    sources += [word_list(c)[0] for c in used if word_list(c)]
     sources += [UNIHAN.format("Readings"), UNIHAN.format("Variants"), KANJIDIC]
     require_sources(sources, check)
 
@@ -398,8 +412,10 @@ def main():
         lang = Language(code, code in latin_codes)
         texts = [(lines, 1.0)]
         catalog_chars = sum(len(line) for line in lines)
-        if code in HUNSPELL:
+        if word_list(code):
             words = dictionary_words(code)
+            for a, b in FOLD.get(code, {}).items():
+                words = [w.replace(a, b).replace(a.upper(), b.upper()) for w in words]
             word_chars = sum(len(w) + 1 for w in words)
             texts.append((words, DICTIONARY_WEIGHT * min(1.0, catalog_chars / word_chars)))
         total = choose_symbols(lang, texts)
@@ -409,7 +425,8 @@ def main():
                 lang.stream(line, counts, weight, case_weight=1.0 if text is lines else 0.0)
         pseudo = han_pseudo_counts(code)
         if pseudo:
-            mass = sum(counts.classed["HAN"].values()) * HAN_WEIGHT
+            # Korean catalogs hold almost no Hanja: its list counts as one sighting of each.
+            mass = len(pseudo) if code == "ko" else sum(counts.classed["HAN"].values()) * HAN_WEIGHT
             scale = mass / sum(pseudo.values())
             for cp, n in pseudo.items():
                 counts.classed["HAN"][cp] += n * scale

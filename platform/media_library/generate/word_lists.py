@@ -1,6 +1,40 @@
 """Reading Debian's word lists: plain lists (one word a line) and Hunspell dictionaries (a count line,
 then words with their affix flags). The text model counts the Hunspell lists of the non-Latin
-alphabets; the word probe (bench/detector/word_probe.py) makes tags of the Latin lists' words."""
+alphabets; the word probe (bench/detector/word_probe.py) makes tags of the Latin lists' words.
+
+The lists (Debian packages; only counts derived from them are written, never the words):
+  de  wngerman          /usr/share/dict/ngerman             GPL-2+
+  fr  wfrench           /usr/share/dict/french              GPL-2+
+  es  wspanish          /usr/share/dict/spanish             public domain (word list)
+  pt  wportuguese       /usr/share/dict/portuguese          GPL-2+ or LGPL-2.1+ or MPL-1.1
+  it  witalian          /usr/share/dict/italian             GPL-3+
+  ca  wcatalan          /usr/share/dict/catalan             GPL-2+
+  nl  wdutch            /usr/share/dict/dutch               BSD or CC-BY-3.0 (OpenTaal)
+  sv  wswedish          /usr/share/dict/swedish             GPL-2
+  da  wdanish           /usr/share/dict/danish              GPL-2+
+  no  wnorwegian        /usr/share/dict/bokmaal             GPL-2
+  en  wamerican         /usr/share/dict/american-english    public domain (SCOWL)
+  pl  wpolish           /usr/share/dict/polish              GPL-2, LGPL-2.1, MPL-1.1, Apache-2.0 or CC-BY-4.0
+  is  hunspell-is       /usr/share/hunspell/is_IS.dic       CC-BY-SA-3.0
+  tr  hunspell-tr       /usr/share/hunspell/tr_TR.dic       MPL-2.0
+  cs  hunspell-cs       /usr/share/hunspell/cs_CZ.dic       GPL-2
+  sk  hunspell-sk       /usr/share/hunspell/sk_SK.dic       GPL-2 or LGPL-2.1 or MPL-1.1
+  hu  hunspell-hu       /usr/share/hunspell/hu_HU.dic       GPL-3+ or LGPL-3+ or MPL-2.0+ (Magyar Ispell)
+  hr  hunspell-hr       /usr/share/hunspell/hr_HR.dic       LGPL-2.1 or SISSL
+  sl  hunspell-sl       /usr/share/hunspell/sl_SI.dic       GPL or LGPL
+  ro  hunspell-ro       /usr/share/hunspell/ro_RO.dic       GPL-2 or LGPL-2.1 or MPL-1.1 (ROSpell)
+  lt  hunspell-lt       /usr/share/hunspell/lt_LT.dic       BSD-3-clause
+  lv  hunspell-lv       /usr/share/hunspell/lv_LV.dic       LGPL-2.1+
+  et  myspell-et        /usr/share/hunspell/et_EE.dic       LGPL-2.1 (Eesti Keele Instituut)
+  ru  hunspell-ru  /usr/share/hunspell/ru_RU.dic  BSD-style (AOT), LGPL-2.1
+  uk  hunspell-uk  /usr/share/hunspell/uk_UA.dic  GPL-2+ or LGPL-2.1+ or MPL-1.1
+  bg  hunspell-bg  /usr/share/hunspell/bg_BG.dic  GPL-2
+  el  hunspell-el  /usr/share/hunspell/el_GR.dic  MPL-1.1 or GPL-2 or LGPL-2.1
+  he  hunspell-he  /usr/share/hunspell/he_IL.dic  AGPL-3+ (Hspell)
+  ar  hunspell-ar  /usr/share/hunspell/ar.dic     GPL-2, LGPL-2.1 or MPL-1.1 (Ayaspell)
+  th  hunspell-th  /usr/share/hunspell/th_TH.dic  LGPL-3+ or GPL-3+
+  ko  hunspell-ko  /usr/share/hunspell/ko.dic     MPL-1.1, GPL-2 or LGPL-2.1 (hunspell-dict-ko)
+"""
 
 import re
 

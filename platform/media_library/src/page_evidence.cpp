@@ -12,16 +12,17 @@
 
 namespace android {
 namespace encoding {
+
+// Posterior sharpness: the factor on the bits before the softmax (the inverse of a temperature),
+// fitted on the development part (`detector_accuracy --fit` prints the value that gives its right
+// pages the highest likelihood).
+extern const double kSharpness = 1.0;
+
 namespace {
 
 // Judging more text than this changes no choice but costs time: a long value (a frame can hold
 // megabytes) is judged on its start, and values past the budget are not judged at all.
 constexpr size_t kMaxSampleBytes = 4096;
-
-// Posterior sharpness: the factor on the bits before the softmax (a temperature), fitted on the
-// development part (`detector_accuracy --fit` prints the value that gives its pages the highest
-// likelihood).
-constexpr double kSharpness = 1.0;
 
 std::vector<ByteView> Cut(const ByteView* values, size_t count) {
   std::vector<ByteView> cut;
@@ -47,19 +48,21 @@ bool SameReading(CodePage a, CodePage b, const std::vector<ByteView>& values) {
   return true;
 }
 
-std::vector<PageEvidence> Weigh(const ByteView* values, size_t count) {
+// `readings`: find each page's first page of the same reading (the choice alone does not need it).
+std::vector<PageEvidence> Weigh(const ByteView* values, size_t count, bool readings) {
   EnsureTextModel();
   const std::vector<ByteView> cut = Cut(values, count);
   std::vector<PageEvidence> evidence(kCodePageCount);
+  AsciiBits ascii(cut.size());
   for (size_t i = 0; i < kCodePageCount; ++i) {
     const CodePage page = static_cast<CodePage>(i);
     PageEvidence& p = evidence[i];
     p.page = Info(page).icuName;
     p.priorBits = PriorBits(page);
     p.likelihoodBits = 0;
-    p.decodes = ReadingBits(page, cut.data(), cut.size(), &p.likelihoodBits);
+    p.decodes = ReadingBits(page, cut.data(), cut.size(), &p.likelihoodBits, &ascii);
     p.sameReadingAs = i;
-    for (size_t earlier = 0; earlier < i && p.decodes; ++earlier) {
+    for (size_t earlier = 0; readings && earlier < i && p.decodes; ++earlier) {
       if (evidence[earlier].decodes && SameReading(static_cast<CodePage>(earlier), page, cut)) {
         p.sameReadingAs = earlier;
         break;
@@ -68,6 +71,8 @@ std::vector<PageEvidence> Weigh(const ByteView* values, size_t count) {
   }
   return evidence;
 }
+
+double LogSum(double a, double b) { return std::fmax(a, b) + std::log2(1 + std::exp2(-std::fabs(a - b))); }
 
 // The first page of the highest bits among those that decode; windows-1252 when none does.
 CodePage Best(const std::vector<PageEvidence>& evidence) {
@@ -85,7 +90,7 @@ CodePage Best(const std::vector<PageEvidence>& evidence) {
 
 }  // namespace
 
-CodePage ChooseCodePage(const ByteView* values, size_t count) { return Best(Weigh(values, count)); }
+CodePage ChooseCodePage(const ByteView* values, size_t count) { return Best(Weigh(values, count, false)); }
 
 CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const ByteView* utf8, size_t utf8Count,
                               bool* join) {
@@ -98,15 +103,16 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
     const std::vector<ByteView> value = Cut(&utf8[i], 1);
     double asLegacy = 0;
     if (!ReadingBits(page, value.data(), 1, &asLegacy)) continue;
-    asLegacy += PriorBits(page);
-    // Its UTF-8 reading, as text of whichever page's languages explain it best.
+    // Its UTF-8 reading: text in the tag's language, or (an even chance, as for an ASCII value) in
+    // any language, each page's by its prior. The two readings are alike likely before the text.
     size_t n = value[0].size;
     while (n > 0 && n < utf8[i].size && (utf8[i].data[n] & 0xC0) == 0x80) --n;  // cut between characters
-    double asUtf8 = -1e300;
+    double anyLanguage = -1e300;
     for (size_t p = 0; p < kCodePageCount; ++p) {
       const CodePage other = static_cast<CodePage>(p);
-      asUtf8 = std::fmax(asUtf8, PriorBits(other) + Utf8Bits(other, utf8[i].data, n));
+      anyLanguage = LogSum(anyLanguage, PriorBits(other) + Utf8Bits(other, utf8[i].data, n));
     }
+    const double asUtf8 = LogSum(Utf8Bits(page, utf8[i].data, n) - 1.0, anyLanguage - 1.0);
     join[i] = asLegacy > asUtf8;
     if (join[i]) all.push_back(utf8[i]);
     joined = joined || join[i];
@@ -119,7 +125,7 @@ std::vector<PageEvidence> WeighPages(const std::string_view* values, size_t coun
   for (size_t i = 0; i < count; ++i) {
     views[i] = ByteView{reinterpret_cast<const uint8_t*>(values[i].data()), values[i].size()};
   }
-  return Weigh(views.data(), count);
+  return Weigh(views.data(), count, true);
 }
 void PoolEvidence(std::vector<PageEvidence>* total, const std::vector<PageEvidence>& more) {
   if (total->empty()) {

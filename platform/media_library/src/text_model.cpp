@@ -67,6 +67,7 @@ enum Kind : uint8_t {
 // Precision: the weight of the prior against the text, fitted on the development part
 // (`detector_accuracy --fit-prior`): the stated shares are estimates, not counts.
 double kPriorStrength = getenv("TM_PRIOR") ? atof(getenv("TM_PRIOR")) : 1.0;
+double gPriorStrength = kPriorStrength;
 
 // The tag is in one of its page's languages (P(language | page) counted once per tag); an ASCII value
 // of it is in that language or, as often (a stated even chance), in English, whose words tags of
@@ -93,7 +94,7 @@ struct Classified {
 };
 
 // As generate/text_model.py's classify: ICU's general category and script.
-Classified Classify(char32_t cp) {
+Classified AskIcu(char32_t cp) {
   const int8_t t = u_charType(static_cast<UChar32>(cp));
   if (cp == '\t' || cp == '\n' || cp == '\r' || t == U_SPACE_SEPARATOR || t == U_LINE_SEPARATOR ||
       t == U_PARAGRAPH_SEPARATOR) {
@@ -128,6 +129,23 @@ Classified Classify(char32_t cp) {
     default: break;
   }
   return {kWordChar, cls, letterCase, folded};
+}
+
+// The classes of the BMP, asked of ICU once (the first legacy run), so that judging UTF-8 text beside
+// legacy values asks ICU nothing; a supplementary character is asked each time, and counted.
+const std::vector<Classified>& BmpClasses() {
+  static const std::vector<Classified> kClasses = [] {
+    std::vector<Classified> classes(0x10000);
+    for (char32_t cp = 0; cp < 0x10000; ++cp) classes[cp] = AskIcu(cp);
+    return classes;
+  }();
+  return kClasses;
+}
+
+Classified Classify(char32_t cp) {
+  if (cp < 0x10000) return BmpClasses()[cp];
+  CountIcuCall();
+  return AskIcu(cp);
 }
 
 float EmissionBits(const Emission& e, char32_t cp, uint16_t cls) {
@@ -195,6 +213,7 @@ class Model {
 };
 
 constexpr size_t kLanguageCount = sizeof(kLanguages) / sizeof(kLanguages[0]);
+static_assert(kLanguageCount < AsciiBits::kSlots, "a slot per language, and the last for English");
 constexpr size_t kTrailSpan = 0xFF - 0x40;                // trails 0x40..0xFE
 constexpr size_t kPairIndex = 256;                        // index of the first double-byte character
 constexpr size_t kRareIndex = kPairIndex + 126 * kTrailSpan;  // three- and four-byte forms
@@ -204,6 +223,7 @@ constexpr size_t kId3v1FieldSize = 30;
 // One language of a page: its model, its share and the symbol of each character the page decodes.
 struct PageLanguage {
   const Model* model;
+  size_t index;                 // of the model in kLanguages
   double shareBits;             // log2 P(language | page)
   std::vector<Entry> entries;   // by character index (CharIndex)
 };
@@ -241,7 +261,10 @@ const State& Built() {
       models.resize(std::min(models.size(), kMaxLanguages));
       for (const Model* m : models) total += m->data().share;
       for (const Model* m : models) {
-        PageLanguage pl{m, std::log2(m->data().share / total), {}};
+        const size_t index = static_cast<size_t>(
+            std::find_if(s->models.begin(), s->models.end(), [m](const auto& p) { return p.get() == m; }) -
+            s->models.begin());
+        PageLanguage pl{m, index, std::log2(m->data().share / total), {}};
         pl.entries.assign(Info(page).multiByte ? kMultiByteIndices : 256, Entry{kControl, kUndecodable, 0, 0.0f});
         for (unsigned b = 0; b < 256; ++b) {
           const uint8_t byte = static_cast<uint8_t>(b);
@@ -332,31 +355,35 @@ class ValueScore {
   WordCase mAsciiCase;
 };
 
-// The character indices of a value read by `page`; false when a character does not decode.
-bool Indices(CodePage page, const ByteView& value, std::vector<uint32_t>* out) {
-  out->clear();
-  const bool multi = Info(page).multiByte;
+// The character indices of a value read by `page`, into out[0..) (room for value.size); their number,
+// or -1 when a character does not decode.
+ptrdiff_t Indices(CodePage page, const ByteView& value, uint32_t* out) {
+  size_t n = 0;
+  if (!Info(page).multiByte) {
+    for (size_t i = 0; i < value.size; ++i) out[i] = value.data[i];
+    return static_cast<ptrdiff_t>(value.size);
+  }
   for (size_t i = 0; i < value.size;) {
     const uint8_t b = value.data[i];
-    if (b < 0x80 || !multi) {
-      out->push_back(b);
+    if (b < 0x80) {
+      out[n++] = b;
       ++i;
       continue;
     }
     const DecodedChar d = DecodeChar(page, value.data + i, value.size - i);
-    if (!d.valid) return false;
+    if (!d.valid) return -1;
     if (d.truncated) {
       // A character cut by the end of a value of ID3v1's field size is the field's cut, no term;
       // elsewhere a value that ends inside a character is as rare as a control character.
-      if (value.size != kId3v1FieldSize) out->push_back(static_cast<uint32_t>(kRareIndex));
+      if (value.size != kId3v1FieldSize) out[n++] = static_cast<uint32_t>(kRareIndex);
     } else {
-      out->push_back(d.length == 1   ? b
-                     : d.length == 2 ? static_cast<uint32_t>(kPairIndex + (b - 0x81) * kTrailSpan + (value.data[i + 1] - 0x40))
-                                     : static_cast<uint32_t>(kRareIndex));
+      out[n++] = d.length == 1   ? b
+                 : d.length == 2 ? static_cast<uint32_t>(kPairIndex + (b - 0x81) * kTrailSpan + (value.data[i + 1] - 0x40))
+                                 : static_cast<uint32_t>(kRareIndex);
     }
     i += d.length;
   }
-  return true;
+  return static_cast<ptrdiff_t>(n);
 }
 
 double LogSum(double a, double b) { return std::fmax(a, b) + std::log2(1 + std::exp2(-std::fabs(a - b))); }
@@ -373,38 +400,56 @@ double Mixture(const double* bits, const std::vector<PageLanguage>& languages) {
 
 void SetTermsForBenchmark(unsigned terms) { gTerms = terms; }
 
+void SetPriorStrengthForBenchmark(double strength) { gPriorStrength = strength < 0 ? kPriorStrength : strength; }
+
 void EnsureTextModel() { gState = &Built(); }
 
 double PriorBits(CodePage page) {
-  return (gTerms & kTermPrior) ? kPriorStrength * Built().priorBits[static_cast<size_t>(page)] : 0.0;
+  return (gTerms & kTermPrior) ? gPriorStrength * Built().priorBits[static_cast<size_t>(page)] : 0.0;
 }
 
-bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits) {
+bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits, AsciiBits* cache) {
   const State& s = Built();
   const std::vector<PageLanguage>& languages = s.pages[static_cast<size_t>(page)];
   const Model& shared = *s.models[0];
-  std::vector<uint32_t> indices;
+  thread_local std::vector<uint32_t> buffer;
   double perLanguage[kMaxLanguages] = {};
   for (size_t v = 0; v < count; ++v) {
-    if (!Indices(page, values[v], &indices)) return false;
+    if (buffer.size() < values[v].size) buffer.resize(values[v].size);
+    const ptrdiff_t n = Indices(page, values[v], buffer.data());
+    if (n < 0) return false;
+    const uint32_t* indices = buffer.data();
+    const uint32_t* end = indices + n;
     bool ascii = true;
-    for (uint32_t i : indices) ascii = ascii && i < 0x80;
+    for (const uint32_t* i = indices; i != end; ++i) ascii = ascii && *i < 0x80;
     // An ASCII value is in the tag's language or in English, which tags of every page hold.
-    double english = 0;
-    if (ascii) {
-      ValueScore score(shared, shared);
-      for (uint32_t i : indices) score.add(s.sharedAscii[i]);
-      english = score.finish() + kOtherLanguageBits;
-    }
+    double english = AsciiBits::kUnknown;
+    auto English = [&] {
+      double* cached = cache ? cache->slot(v, AsciiBits::kSlots - 1) : &english;
+      if (*cached == AsciiBits::kUnknown) {
+        ValueScore score(shared, shared);
+        for (const uint32_t* i = indices; i != end; ++i) score.add(s.sharedAscii[*i]);
+        *cached = score.finish() + kOtherLanguageBits;
+      }
+      return *cached;
+    };
     for (size_t l = 0; l < languages.size(); ++l) {
       const PageLanguage& pl = languages[l];
+      double* cached = ascii && cache ? cache->slot(v, pl.index) : nullptr;
+      if (cached && *cached != AsciiBits::kUnknown) {
+        perLanguage[l] += *cached;
+        continue;
+      }
       ValueScore score(*pl.model, shared);
-      for (uint32_t i : indices) {
-        if (pl.entries[i].kind == kUndecodable) return false;
-        score.add(pl.entries[i]);
+      const Entry* entries = pl.entries.data();
+      for (const uint32_t* i = indices; i != end; ++i) {
+        if (entries[*i].kind == kUndecodable) return false;
+        score.add(entries[*i]);
       }
       const double own = score.finish();
-      perLanguage[l] += ascii ? LogSum(own + kOwnLanguageBits, english) : own;
+      const double valueBits = ascii ? LogSum(own + kOwnLanguageBits, English()) : own;
+      if (cached) *cached = valueBits;
+      perLanguage[l] += valueBits;
     }
   }
   for (size_t l = 0; l < languages.size(); ++l) {
@@ -417,7 +462,6 @@ bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bi
 double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
   const State& s = Built();
   const std::vector<PageLanguage>& languages = s.pages[static_cast<size_t>(page)];
-  CountIcuCall();
   double perLanguage[kMaxLanguages];
   for (size_t l = 0; l < languages.size(); ++l) {
     ValueScore score(*languages[l].model, *s.models[0]);
@@ -433,8 +477,10 @@ double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
 
 const char* BestLanguage(CodePage page, const ByteView& value) {
   const State& s = Built();
-  std::vector<uint32_t> indices;
-  if (!Indices(page, value, &indices)) return nullptr;
+  std::vector<uint32_t> indices(value.size);
+  const ptrdiff_t n = Indices(page, value, indices.data());
+  if (n < 0) return nullptr;
+  indices.resize(static_cast<size_t>(n));
   const char* best = nullptr;
   double top = -1e300;
   for (const PageLanguage& pl : s.pages[static_cast<size_t>(page)]) {

@@ -29,6 +29,10 @@ enum Term : unsigned {
   kAllTerms = 31,
 };
 void SetTermsForBenchmark(unsigned terms);  // kAllTerms unless a benchmark says otherwise
+void SetPriorStrengthForBenchmark(double strength);  // negative: the fitted kPriorStrength
+
+// The posterior's sharpness (page_evidence.cpp): the factor on the bits before the softmax.
+extern const double kSharpness;
 
 // Builds the language models and the per-page symbol tables once per process (thread-safe).
 void EnsureTextModel();
@@ -36,10 +40,23 @@ void EnsureTextModel();
 // log2 P(page), weighted by the prior's fitted strength.
 double PriorBits(CodePage page);
 
+// The bits of a sample's ASCII values per language, which every page that has the language shares:
+// filled by the first page that needs them.
+class AsciiBits {
+ public:
+  explicit AsciiBits(size_t values) : mBits(values * kSlots, kUnknown) {}
+  double* slot(size_t value, size_t language) { return &mBits[value * kSlots + language]; }
+  static constexpr size_t kSlots = 64;  // at least the languages of the model
+  static constexpr double kUnknown = 1.0;  // no likelihood is positive
+
+ private:
+  std::vector<double> mBits;
+};
+
 // log2 P(values | page): the sample's values (each cut to what the sample judges) decoded by `page`
 // and scored by its languages. False when some value does not decode in `page` (a character cut by a
-// value's end excepted). Needs EnsureTextModel().
-bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits);
+// value's end excepted). `ascii`, if given, holds `count` values' slots. Needs EnsureTextModel().
+bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits, AsciiBits* ascii = nullptr);
 
 // log2 P(text | page) for well-formed UTF-8 text as the page's languages would write it.
 double Utf8Bits(CodePage page, const uint8_t* data, size_t size);

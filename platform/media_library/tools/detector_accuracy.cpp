@@ -10,9 +10,11 @@
 // Confidence: every sample's pages are weighed (page_evidence.h); the page decided must be the page the
 // detector chooses, and each part gets a reliability table: per band of confidence, the samples and
 // the share whose decided page gives the expected values. --fit prints the posterior sharpness that
-// gives the development part's right pages the highest likelihood.
+// gives the development part's right pages the highest likelihood, and the development part's
+// accuracy and that likelihood for a range of prior strengths. --ablate prints the development
+// part's accuracy with each term of the model (text_model.h) and the prior switched off in turn.
 //
-// Usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit]
+// Usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit] [--ablate]
 //   --failures   lists the development tags missed; held-out ones are never listed, so that nothing
 //                is tuned on them
 //   --gate FILE  fails (exit 1) when a development sample is missed that FILE does not list (one
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "page_choice.h"
+#include "text_model.h"
 #include "icu_usage.h"
 #include "media_library/character_encoding_detector.h"
 #include "media_library/page_evidence.h"
@@ -337,6 +340,7 @@ struct Weighed {
   std::vector<bool> right;   // its reading gives the expected values
   double confidence;
   bool decidedRight;
+  double rightShare = 0;  // the posterior of the pages whose reading is right
 };
 
 Weighed Weigh(const Sample& s, const std::vector<std::string_view>& values) {
@@ -357,6 +361,14 @@ Weighed Weigh(const Sample& s, const std::vector<std::string_view>& values) {
     w.right.push_back(right);
     if (e.page == guess.page) w.decidedRight = right;
   }
+  const double top = w.bits.empty() ? 0 : *std::max_element(w.bits.begin(), w.bits.end());
+  double sum = 0;
+  for (size_t i = 0; i < w.bits.size(); ++i) {
+    const double share = std::exp2(android::encoding::kSharpness * (w.bits[i] - top));
+    sum += share;
+    if (w.right[i]) w.rightShare += share;
+  }
+  if (sum > 0) w.rightShare /= sum;
   return w;
 }
 
@@ -420,7 +432,7 @@ int main(int argc, char** argv) {
   bool showFailures = false;
   bool timing = true;
   std::string gatePath;
-  bool fit = false;
+  bool fit = false, ablate = false;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--failures") == 0) {
       showFailures = true;
@@ -428,10 +440,12 @@ int main(int argc, char** argv) {
       timing = false;
     } else if (strcmp(argv[i], "--fit") == 0) {
       fit = true;
+    } else if (strcmp(argv[i], "--ablate") == 0) {
+      ablate = true;
     } else if (strcmp(argv[i], "--gate") == 0 && i + 1 < argc) {
       gatePath = argv[++i];
     } else if (argv[i][0] == '-') {
-      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit]\n");
+      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit] [--ablate]\n");
       return 2;
     } else {
       dir = argv[i];
@@ -514,6 +528,7 @@ int main(int argc, char** argv) {
   std::set<std::string> devMisses;
   int decideDiffers = 0;    // samples where Decide's page is not the detector's choice
   std::vector<Weighed> weighed;
+  std::vector<std::vector<std::string_view>> sampleViews;  // each sample's values, as weighed
   for (const Sample& s : samples) {
     std::vector<android::encoding::ByteView> legacy;
     for (const std::string& b : s.bytes) {
@@ -530,6 +545,7 @@ int main(int argc, char** argv) {
       views.emplace_back(reinterpret_cast<const char*>(v.data), v.size);
     }
     weighed.push_back(Weigh(s, views));
+    sampleViews.push_back(views);
     {
       const android::encoding::PageGuess guess = android::encoding::Decide(
           android::encoding::WeighPages(views.data(), views.size()));
@@ -585,6 +601,54 @@ int main(int argc, char** argv) {
   for (const std::string& f : failures) printf("FAIL %s\n", f.c_str());
   printf("Samples whose decided page (page_evidence.h) is not the detector's choice: %d\n", decideDiffers);
   if (fit) FitSharpness(weighed);
+  if (fit || ablate) {
+    // Development samples weighed again with the model changed: the share decided right, and the
+    // log-likelihood of the right pages at the posterior's sharpness.
+    auto rerun = [&](const char* name) {
+      int right = 0, all = 0, western = 0, westernWrong = 0;
+      double logLikelihood = 0;
+      for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].heldOut) continue;
+        const Weighed w = Weigh(samples[i], sampleViews[i]);
+        ++all;
+        right += w.decidedRight ? 1 : 0;
+        if (samples[i].western) {
+          ++western;
+          westernWrong += w.decidedRight ? 0 : 1;
+        }
+        logLikelihood += std::log2(std::max(w.rightShare, 1e-300));
+      }
+      printf("  %-34s %6.2f%%  Western read otherwise %d of %d  log-likelihood %.1f bits\n", name,
+             100.0 * right / all, westernWrong, western, logLikelihood);
+    };
+    if (fit) {
+      printf("Prior strength (development part):\n");
+      for (double strength : {0.0, 0.5, 1.0, 1.5, 2.0, 3.0}) {
+        android::encoding::SetPriorStrengthForBenchmark(strength);
+        char name[64];
+        snprintf(name, sizeof(name), "strength %.1f", strength);
+        rerun(name);
+      }
+      android::encoding::SetPriorStrengthForBenchmark(-1);
+    }
+    if (ablate) {
+      namespace enc = android::encoding;
+      printf("Ablation (development part, decided page):\n");
+      rerun("the whole model");
+      const std::pair<unsigned, const char*> terms[] = {
+          {enc::kTermCase, "without the case pattern"},
+          {enc::kTermClassShare, "without the class members' shares"},
+          {enc::kTermSharedLatin, "without the shared Latin model"},
+          {enc::kTermLanguageShare, "without P(language | page)"},
+          {enc::kTermPrior, "without the prior"},
+      };
+      for (const auto& [term, name] : terms) {
+        enc::SetTermsForBenchmark(enc::kAllTerms & ~term);
+        rerun(name);
+      }
+      enc::SetTermsForBenchmark(enc::kAllTerms);
+    }
+  }
   if (!gatePath.empty()) {
     // The gate: every development miss must be on the accepted list; a fixed one is only reported.
     bool ok = false;
