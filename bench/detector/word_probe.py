@@ -11,8 +11,8 @@ from its Debian word list (generate/word_lists.py) and writes one corpus per kin
             so that its rare letters (Croatian đ) weigh as much as its common ones
   initial   a capitalised word starting with a given non-ASCII letter, taken in turn likewise
 
-The text model is counted from running text (generate/text_model.py), not from these lists, so
-the probe's words are unseen by it.
+The text model (generate/text_model.py) counts these lists beside the catalogs' running text: the
+probe's words are among those it counted, and its figures an upper bound.
 
 Usage: word_probe.py OUTPUT-DIR [--per N] [--run BENCHMARK]
   --per N          tags per language, page and kind (200)
@@ -43,17 +43,16 @@ for _row in LATIN:
 CODECS = {row.written: row.codec for row in LATIN}
 
 
-def unseen_words(language, path, encoding):
-    """The list's words with a non-ASCII letter, in their own case; unseen by the statistics if the
-    generator thins the list. Returns (words, unseen)."""
-    listed, step = lp.list_words(path, encoding, 10 ** 9)
+def list_words(language, path, encoding):
+    """The list's words with a non-ASCII letter, in their own case."""
+    listed, _ = lp.list_words(path, encoding, 10 ** 9)
     out = []
-    for word in (w for i, w in enumerate(listed) if step == 1 or i % step != 0):
+    for word in listed:
         for a, b in lp.FOLD.get(language, {}).items():
             word = word.replace(a, b).replace(a.upper(), b.upper())
         if word.isalpha() and any(ch > "\x7f" for ch in word) and len(word) >= 2:
             out.append(word)
-    return out, step > 1
+    return out
 
 
 def capital(word, language):
@@ -101,9 +100,8 @@ def main():
         pages = PAGES.get(language)
         if pages is None:
             continue
-        words, unseen = unseen_words(language, path, encoding)
-        print(f"{language}: {len(words)} words, {'unseen by' if unseen else 'the same as'} the statistics",
-              file=sys.stderr)
+        words = list_words(language, path, encoding)
+        print(f"{language}: {len(words)} words", file=sys.stderr)
         rng = random.Random(language)
         for page in pages:
             def fits(text):

@@ -101,8 +101,8 @@ const TagCase kPolicyCases[] = {
      {u8"Czesław Niemen", u8"Dziwny jest ten świat", u8"Sen o Warszawie"}},
     {"windows-1252", {"\xC9" "dith Piaf", "Non, je ne regrette rien", "La Vie en rose"},
      {u8"Édith Piaf", u8"Non, je ne regrette rien", u8"La Vie en rose"}},
-    // One or two bytes above 0x7F are weak evidence: windows-1252 unless another reading is clearly
-    // better.
+    // One or two bytes above 0x7F: the prior keeps windows-1252 unless another reading is clearly
+    // more probable.
     {"one accented letter stays Latin", {"Bj\xF6rk", "Homogenic"}, {u8"Björk", "Homogenic"}},
     {"two accented letters stay Latin", {"Caf\xE9 del Mar", "\xC9t\xE9"}, {u8"Café del Mar", u8"Été"}},
     {"ASCII artist, GBK title", {"Jay Chou", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {"Jay Chou", u8"七里香"}},
@@ -112,22 +112,22 @@ const TagCase kPolicyCases[] = {
     {"GBK that is valid UTF-8, beside GBK", {"\xD0\xBB\xD0\xBB", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"谢谢", u8"七里香"}},
     {"UTF-8 Latin name beside GBK", {u8"Björk", "\xC6\xDF\xC0\xEF\xCF\xE3"}, {u8"Björk", u8"七里香"}},
     {"the same bytes in a UTF-8 tag", {"\xD0\xBB\xD0\xBB", u8"Кино"}, {u8"лл", u8"Кино"}},
-    // Short Korean values of syllables among the 1,000 most frequent, against Han readings of the bytes.
+    // Short Korean values of common syllables, against Han readings of the bytes.
     {"EUC-KR 달빛", {"\xB4\xDE\xBA\xFB"}, {u8"달빛"}},
-    {"EUC-KR 마음, tying with EUC-JP 原製", {"\xB8\xB6\xC0\xBD"}, {u8"마음"}},
+    {"EUC-KR 마음 against EUC-JP 原製", {"\xB8\xB6\xC0\xBD"}, {u8"마음"}},
     {"EUC-KR 빗소리", {"\xBA\xF8\xBC\xD2\xB8\xAE"}, {u8"빗소리"}},
-    // One syllable, read as a hanzi as common in Big5 (維): the tie goes to EUC-KR.
-    {"EUC-KR 빛, tying with Big5 維", {"\xBA\xFB"}, {u8"빛"}},
+    // One syllable, read as a hanzi as common in Big5 (維): the prior, Korean tags being more, decides.
+    {"EUC-KR 빛 against Big5 維", {"\xBA\xFB"}, {u8"빛"}},
     // Japanese read as Hangul syllables that no Korean word uses (쫍, 굔) is no Korean.
     {"EUC-JP against unused Hangul", {"\xC5\xB7\xC2\xCE\xB4\xD1\xC2\xAC"}, {u8"天体観測"}},
-    // Japanese in GBK and in EUC-JP share the kana bytes: the kanji decide (井上 over 小貧), and on a
-    // tie GB18030, listed first; EUC-JP kanji common only in Japanese (涙) count.
+    // Japanese in GBK and in EUC-JP share the kana bytes: the kanji decide (井上 over 小貧); EUC-JP
+    // kanji common only in Japanese (涙) count.
     {"GBK Japanese", {"\xBE\xAE\xC9\xCF\xA4\xA2\xA4\xBA\xA4\xDF"}, {u8"井上あずみ"}},
     {"EUC-JP kanji rare in Chinese", {"\xCE\xDE\xA4\xBD\xA4\xA6\xA4\xBD\xA4\xA6", "\xB2\xC6\xC0\xEE\xA4\xEA\xA4\xDF"},
      {u8"涙そうそう", u8"夏川りみ"}},
     // 誘 is a Japanese form from GBK's extension rows: it counts as common, as in Japanese.
     {"GBK extension form", {"\xD5\x54\xBB\xF3"}, {u8"誘惑"}},
-    // A word in no regular case ("κΣΓΑ") is no Greek word: its letters count for nothing.
+    // A word in no regular case ("κΣΓΑ") is improbable Greek: the case pattern counts.
     {"GBK against a Greek reading in mixed case", {"\xCD\xF5\xB7\xC6", "\xEA\xD3\xC3\xC1"}, {u8"王菲", u8"暧昧"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
     // letter of another language: ø/ř, œ/ś, ê/ę.
@@ -147,13 +147,13 @@ const TagCase kPolicyCases[] = {
     {"windows-1254 ş ı", {"I\xFE\xFDk"}, {u8"Işık"}},
     // İ, whose lower case is ASCII i, is the only byte above 0x7F.
     {"windows-1254 İ alone", {"\xDDki Gece", "\xDDzmir"}, {u8"İki Gece", u8"İzmir"}},
-    // Letter pairs and scores tie (Romanian ţebnem, Turkish şebnem): Turkish, listed first.
-    {"windows-1254 on a tie with windows-1250", {"\xDE" "ebnem Ferah"}, {u8"Şebnem Ferah"}},
+    // Romanian ţebnem or Turkish şebnem: Turkish.
+    {"windows-1254 against windows-1250", {"\xDE" "ebnem Ferah"}, {u8"Şebnem Ferah"}},
     {"windows-1257", {"Kelion\xEB", "\xD0iaur\xEBs naktys"}, {u8"Kelionė", u8"Šiaurės naktys"}},
     {"ISO-8859-2 š", {"Prljavo kazali\xB9te"}, {u8"Prljavo kazalište"}},
-    // Letter pairs tie (ţinot/žinot); the two-letter word they leave out decides: ą, not ŕ.
-    {"windows-1257 on a letter-pair tie", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
-    // Final letters (ף ץ) count as common as their letter: Hebrew, not KOI8-R "ЯЕС ДВИУ".
+    // ţinot or žinot: the two-letter word decides, ą, not ŕ.
+    {"windows-1257 against windows-1250", {"T\xE0 \xFEinot"}, {u8"Tą žinot"}},
+    // Final letters (ף ץ) are Hebrew letters: Hebrew, not KOI8-R "ЯЕС ДВИУ".
     {"windows-1255 final letters", {"\xF1\xE5\xF3 \xE4\xF7\xE9\xF5"}, {u8"סוף הקיץ"}},
     // Greek words end in a vowel, ς or ν: not the Greek reading "δμμειδ".
     {"windows-1255 against Greek", {"\xE4\xEC\xEC\xE5\xE9\xE4", "\xE7\xEC\xE1 \xE5\xE3\xE1\xF9"},

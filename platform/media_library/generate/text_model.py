@@ -5,8 +5,9 @@ pattern distribution, and for Han and Hangul a character unigram per class. src/
 turns the bits into dense tables at first use and scores readings with them.
 
 Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
-same questions, so the two agree): spaces and controls end a word; punctuation and symbols stand
-between word boundaries ("#"); letters, marks and digits make words. A character is its own symbol
+same questions, so the two agree): spaces and controls are a word boundary ("#"); punctuation and
+symbols end a word's case pattern and are symbols of their own, so that what follows them counts
+("¿" before a letter is Spanish, "«" before one is not French); letters, marks and digits make words. A character is its own symbol
 (case-folded) in a language when the language's text has it at least once in 100,000 characters
 (MIN_SHARE); otherwise it is its class (a letter of another script, a rare Latin letter,
 punctuation, a symbol, a control), whose members share the class's probability alike (the runtime
@@ -25,8 +26,8 @@ Sources (Debian packages, installed by scripts/install-deps):
     translated messages (English: the messages as written), each with its package's licence there;
   every language but Finnish: its Debian word list (data/languages.tsv names the package; the
     licences are in generate/word_lists.py) as further text, each word once, at a weight that makes
-    it count at most as much as the catalogs (DICTIONARY_WEIGHT): running text gives the common
-    words their weight, the list the letters of words software never says;
+    it count as much as the catalogs, or MIN_TEXT characters where those are fewer: running text
+    gives the common words their weight, the list the letters of words software never says;
   zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode License),
     mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's newspaper
     frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and kJinmeiyoKanji; a
@@ -67,7 +68,9 @@ UNIHAN = "/usr/share/unicode/Unihan_{}.txt.bz2"
 KANJIDIC = "/usr/share/edict/kanjidic"
 ENGLISH_FROM = "fr"  # the catalogs whose untranslated messages are the English text
 MIN_SHARE = 1e-5
-DICTIONARY_WEIGHT = 1.0  # a word list counts at most as much text as the catalogs
+# A word list counts as much text as the catalogs, and where they are fewer than MIN_TEXT characters
+# (Icelandic, Hebrew, Arabic) as MIN_TEXT: a model of little text explains anything.
+MIN_TEXT = 500000
 HAN_WEIGHT = 3.0  # the frequency lists count three times the catalogs' Han text (set on the development part)
 
 # Class symbols, the same in every language (text_model.h: SymbolClass); own symbols follow.
@@ -306,10 +309,7 @@ class Language:
                 if out[-1] != C["BOUNDARY"]:
                     out.append(C["BOUNDARY"])
             elif item[0] == "punct":
-                if out[-1] != C["BOUNDARY"]:
-                    out.append(C["BOUNDARY"])
                 out.append(self.symbol(item[1])[0])
-                out.append(C["BOUNDARY"])
             else:
                 for is_ascii, part in self.split_ascii(item[1]):
                     if is_ascii:
@@ -417,7 +417,7 @@ def main():
             for a, b in FOLD.get(code, {}).items():
                 words = [w.replace(a, b).replace(a.upper(), b.upper()) for w in words]
             word_chars = sum(len(w) + 1 for w in words)
-            texts.append((words, DICTIONARY_WEIGHT * min(1.0, catalog_chars / word_chars)))
+            texts.append((words, min(1.0, max(catalog_chars, MIN_TEXT) / word_chars)))
         total = choose_symbols(lang, texts)
         counts = Counts()
         for text, weight in texts:
@@ -430,6 +430,9 @@ def main():
             scale = mass / sum(pseudo.values())
             for cp, n in pseudo.items():
                 counts.classed["HAN"][cp] += n * scale
+            if code == "ko":  # the sightings stand for one-character words, which titles have
+                counts.pairs[(C["BOUNDARY"], C["HAN"])] += mass
+                counts.pairs[(C["HAN"], C["BOUNDARY"])] += mass
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
         caseless = sum(counts.cases.values()) < 100

@@ -44,7 +44,6 @@ constexpr unsigned kLeadCount = 0xFF - kLeadFirst;    // leads 0x81..0xFE
 struct Table {
   uint16_t high[128] = {};                 // bytes 0x80..0xFF standing alone
   bool lead[128] = {};                     // byte can start a double-byte character
-  uint64_t undefined[2] = {};              // bytes 0x80..0xFF without a single-byte mapping
   std::unique_ptr<uint16_t[]> pairs;       // [lead - 0x81][trail - 0x40], multi-byte pages only
 };
 
@@ -110,10 +109,7 @@ void BuildSingles(CodePage page, Table* table) {
     bytes.push_back('\n');
   }
   std::vector<uint16_t> singles = ConvertSequences(converter, bytes, 128);
-  for (size_t i = 0; i < 128; ++i) {
-    table->high[i] = singles[i];
-    if (singles[i] == kInvalid) table->undefined[i / 64] |= uint64_t{1} << (i % 64);
-  }
+  for (size_t i = 0; i < 128; ++i) table->high[i] = singles[i];
   ucnv_close(converter);
 }
 
@@ -134,55 +130,16 @@ void BuildRow(UConverter* converter, unsigned lead, Table* table) {
   }
 }
 
-Tier PairTier(CodePage page, unsigned lead, unsigned trail) {
-  const bool euc = trail >= 0xA1 && trail <= 0xFE;  // the row/cell form of the national standards
-  switch (page) {
-    case CodePage::kGb18030:
-      if (euc && lead >= 0xB0 && lead <= 0xD7) return Tier::kFirst;
-      if (euc && lead >= 0xD8 && lead <= 0xF7) return Tier::kSecond;
-      if (euc && lead >= 0xA1 && lead <= 0xA9) return Tier::kNone;  // symbols, kana, Greek, ...
-      return Tier::kOther;
-    case CodePage::kBig5: {
-      const unsigned code = lead << 8 | trail;
-      if (code >= 0xA440 && code <= 0xC67E) return Tier::kFirst;
-      if (code >= 0xC940 && code <= 0xF9D5) return Tier::kSecond;
-      if (lead >= 0xA1 && lead <= 0xA3) return Tier::kNone;
-      return Tier::kOther;
-    }
-    case CodePage::kShiftJis:
-    case CodePage::kEucJp: {
-      unsigned row;  // JIS X 0208 row, 1..94
-      if (page == CodePage::kEucJp) {
-        row = lead - 0xA0;
-      } else {
-        const unsigned base = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
-        row = base * 2 + 1 + (trail >= 0x9F ? 1 : 0);
-      }
-      if (row >= 16 && row <= 47) return Tier::kFirst;
-      if (row >= 48 && row <= 84) return Tier::kSecond;
-      if (row <= 8) return Tier::kNone;
-      return Tier::kOther;
-    }
-    case CodePage::kEucKr:
-      if (euc && lead >= 0xB0 && lead <= 0xC8) return Tier::kFirst;
-      if (euc && lead >= 0xCA && lead <= 0xFD) return Tier::kSecond;
-      if (euc && lead >= 0xA1 && lead <= 0xAC) return Tier::kNone;
-      return Tier::kOther;
-    default:
-      return Tier::kNone;
-  }
-}
-
 }  // namespace
 
 namespace {
 
-DecodedChar Valid(char32_t cp, uint8_t length, Tier tier = Tier::kNone) {
-  return DecodedChar{cp, length, tier, true, false};
+DecodedChar Valid(char32_t cp, uint8_t length) {
+  return DecodedChar{cp, length, true, false};
 }
-DecodedChar Invalid() { return DecodedChar{0, 1, Tier::kNone, false, false}; }
+DecodedChar Invalid() { return DecodedChar{0, 1, false, false}; }
 DecodedChar Truncated(size_t length) {
-  return DecodedChar{0, static_cast<uint8_t>(length), Tier::kNone, true, true};
+  return DecodedChar{0, static_cast<uint8_t>(length), true, true};
 }
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
 
@@ -230,7 +187,7 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
         if (size == 2 && !InRange(data[1], 0xA1, 0xFE)) return Invalid();
         return Truncated(size);
       }
-      if (InRange(data[1], 0xA1, 0xFE) && InRange(data[2], 0xA1, 0xFE)) return Valid(0xFFFF, 3, Tier::kOther);
+      if (InRange(data[1], 0xA1, 0xFE) && InRange(data[2], 0xA1, 0xFE)) return Valid(0xFFFF, 3);
       return Invalid();
     }
   }
@@ -245,13 +202,13 @@ DecodedChar DecodeChar(CodePage page, const uint8_t* data, size_t size) {
       return Truncated(size);
     }
     if (!InRange(data[2], 0x81, 0xFE) || !InRange(data[3], 0x30, 0x39)) return Invalid();
-    if (InRange(b, 0x81, 0x84) || InRange(b, 0x90, 0xE3)) return Valid(0xFFFF, 4, Tier::kOther);
+    if (InRange(b, 0x81, 0x84) || InRange(b, 0x90, 0xE3)) return Valid(0xFFFF, 4);
     return Invalid();
   }
   if (trail < kTrailFirst || trail == 0xFF) return Invalid();
   const uint16_t cp = table.pairs[(b - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
   if (cp == kInvalid) return Invalid();
-  return Valid(cp == kAstral ? 0xFFFF : cp, 2, PairTier(page, b, trail));
+  return Valid(cp == kAstral ? 0xFFFF : cp, 2);
 }
 
 bool ConvertToUtf8(CodePage page, const uint8_t* data, size_t size, ByteWriter* out) {

@@ -43,15 +43,9 @@ struct ByteView {
   size_t size;
 };
 
-// Position of a double-byte character in its code page's own layout, which is ordered by frequency:
-// GB2312 level 1 / level 2, Big5's frequent / less frequent block, JIS level 1 / level 2,
-// KS X 1001 Hangul / Hanja. kOther is a vendor extension (GBK, UHC, IBM/NEC rows).
-enum class Tier : uint8_t { kNone, kFirst, kSecond, kOther };
-
 struct DecodedChar {
   char32_t cp;      // the character; meaningless unless `valid`
   uint8_t length;   // bytes consumed, at least 1
-  Tier tier;
   bool valid;       // false: the bytes are not a character of the code page
   bool truncated;   // the value ends inside a multi-byte character
 };

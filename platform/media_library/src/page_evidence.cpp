@@ -16,7 +16,7 @@ namespace encoding {
 // Posterior sharpness: the factor on the bits before the softmax (the inverse of a temperature),
 // fitted on the development part (`detector_accuracy --fit` prints the value that gives its right
 // pages the highest likelihood).
-extern const double kSharpness = 1.0;
+extern const double kSharpness = 0.35;
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <cstdio>
-#include <cstdlib>
 
 #include "icu_usage.h"
 
@@ -64,16 +62,17 @@ enum Kind : uint8_t {
   kUndecodable,
 };
 
-// Precision: the weight of the prior against the text, fitted on the development part
-// (`detector_accuracy --fit-prior`): the stated shares are estimates, not counts.
-double kPriorStrength = getenv("TM_PRIOR") ? atof(getenv("TM_PRIOR")) : 1.0;
+// The weight of the prior against the text, fitted on the development part (`detector_accuracy
+// --fit` prints its accuracy and likelihood for a range of strengths): the stated shares are
+// estimates, not counts.
+constexpr double kPriorStrength = 1.5;
 double gPriorStrength = kPriorStrength;
 
 // The tag is in one of its page's languages (P(language | page) counted once per tag); an ASCII value
 // of it is in that language or, as often (a stated even chance), in English, whose words tags of
 // every page carry (titles, names).
-double kOwnLanguageBits = getenv("TM_OWN") ? atof(getenv("TM_OWN")) : -1.0;
-double kOtherLanguageBits = std::log2(1 - std::exp2(kOwnLanguageBits));
+constexpr double kOwnLanguageBits = -1.0;
+constexpr double kOtherLanguageBits = -1.0;
 
 constexpr size_t kMaxLanguages = 16;  // of one page
 
@@ -308,7 +307,7 @@ class ValueScore {
           mAsciiPrev = kBoundary;
           mAsciiCase = WordCase{};
         }
-        if (gTerms & kTermSharedLatin) mBits += mShared.bigram(mAsciiPrev, e.symbol);
+        mBits += mShared.bigram(mAsciiPrev, e.symbol);
         mAsciiPrev = e.symbol;
         mAsciiCase.add(e.letterCase);
         return;
@@ -318,11 +317,17 @@ class ValueScore {
         mPrev = e.symbol;
         mCase.add(e.letterCase);
         return;
-      default:  // a space, or punctuation between word boundaries
-        endWord();
-        if (e.kind == kSpace) return;
-        mBits += mModel.bigram(kBoundary, e.symbol) + ((gTerms & kTermClassShare) ? e.emitBits : 0.0f) +
-                 mModel.bigram(e.symbol, kBoundary);
+      default:  // a space (a word boundary) or punctuation (a symbol that ends a word's case)
+        endAscii();
+        mBits += mModel.caseBits(mCase);
+        mCase = WordCase{};
+        if (e.kind == kSpace) {
+          if (mPrev != kBoundary) mBits += mModel.bigram(mPrev, kBoundary);
+          mPrev = kBoundary;
+          return;
+        }
+        mBits += mModel.bigram(mPrev, e.symbol) + ((gTerms & kTermClassShare) ? e.emitBits : 0.0f);
+        mPrev = e.symbol;
     }
   }
 
@@ -335,7 +340,7 @@ class ValueScore {
   void endAscii() {
     if (!mInAscii) return;
     mInAscii = false;
-    if (gTerms & kTermSharedLatin) mBits += mShared.bigram(mAsciiPrev, kBoundary) + mShared.caseBits(mAsciiCase);
+    mBits += mShared.bigram(mAsciiPrev, kBoundary) + mShared.caseBits(mAsciiCase);
   }
   void endWord() {
     endAscii();
@@ -447,7 +452,7 @@ bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bi
         score.add(entries[*i]);
       }
       const double own = score.finish();
-      const double valueBits = ascii ? LogSum(own + kOwnLanguageBits, English()) : own;
+      const double valueBits = !ascii ? own : (gTerms & kTermEnglish) ? LogSum(own + kOwnLanguageBits, English()) : own;
       if (cached) *cached = valueBits;
       perLanguage[l] += valueBits;
     }
@@ -487,7 +492,6 @@ const char* BestLanguage(CodePage page, const ByteView& value) {
     ValueScore score(*pl.model, *s.models[0]);
     for (uint32_t i : indices) score.add(pl.entries[i]);
     const double bits = score.finish() + pl.shareBits;
-    if (getenv("TM_DEBUG")) fprintf(stderr, "  [%s %.2f]", pl.model->data().code, bits);
     if (bits > top) {
       top = bits;
       best = pl.model->data().code;

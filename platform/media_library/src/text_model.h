@@ -23,7 +23,7 @@ namespace encoding {
 enum Term : unsigned {
   kTermCase = 1,           // the case pattern of each word
   kTermClassShare = 2,     // a class symbol's share for its character (counted or uniform)
-  kTermSharedLatin = 4,    // ASCII words of non-Latin languages scored by the shared Latin model
+  kTermEnglish = 4,        // an ASCII value may be English rather than the tag's language
   kTermLanguageShare = 8,  // P(language | page)
   kTermPrior = 16,         // log2 P(page)
   kAllTerms = 31,

@@ -638,7 +638,7 @@ int main(int argc, char** argv) {
       const std::pair<unsigned, const char*> terms[] = {
           {enc::kTermCase, "without the case pattern"},
           {enc::kTermClassShare, "without the class members' shares"},
-          {enc::kTermSharedLatin, "without the shared Latin model"},
+          {enc::kTermEnglish, "ASCII values without English"},
           {enc::kTermLanguageShare, "without P(language | page)"},
           {enc::kTermPrior, "without the prior"},
       };
