@@ -72,6 +72,15 @@ std::vector<PageEvidence> Weigh(const ByteView* values, size_t count, bool readi
   return evidence;
 }
 
+// The chance that a value with letters beyond ASCII is in another language than the rest of its tag:
+// a stated estimate (tags are mostly in one language; English, the common other one, is mostly ASCII).
+constexpr double kOtherLanguage = 1.0 / 8;
+
+// The odds that a well-formed UTF-8 value of a tag whose other values are legacy text is UTF-8: a
+// tagger writes a whole tag in one encoding, and a second one that rewrote some fields in UTF-8 is
+// rare (a stated estimate, one in 32).
+constexpr double kUtf8BesideLegacy = 1.0 / 32;
+
 double LogSum(double a, double b) { return std::fmax(a, b) + std::log2(1 + std::exp2(-std::fabs(a - b))); }
 
 // The first page of the highest bits among those that decode; windows-1252 when none does.
@@ -103,8 +112,8 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
     const std::vector<ByteView> value = Cut(&utf8[i], 1);
     double asLegacy = 0;
     if (!ReadingBits(page, value.data(), 1, &asLegacy)) continue;
-    // Its UTF-8 reading: text in the tag's language, or (an even chance, as for an ASCII value) in
-    // any language, each page's by its prior. The two readings are alike likely before the text.
+    // Its UTF-8 reading: text in the tag's language, or (kOtherLanguage) in any language, each page's
+    // by its prior; before the text, kUtf8BesideLegacy against the legacy reading.
     size_t n = value[0].size;
     while (n > 0 && n < utf8[i].size && (utf8[i].data[n] & 0xC0) == 0x80) --n;  // cut between characters
     double anyLanguage = -1e300;
@@ -112,7 +121,8 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
       const CodePage other = static_cast<CodePage>(p);
       anyLanguage = LogSum(anyLanguage, PriorBits(other) + Utf8Bits(other, utf8[i].data, n));
     }
-    const double asUtf8 = LogSum(Utf8Bits(page, utf8[i].data, n) - 1.0, anyLanguage - 1.0);
+    const double asUtf8 = std::log2(kUtf8BesideLegacy) + LogSum(Utf8Bits(page, utf8[i].data, n) + std::log2(1 - kOtherLanguage),
+                                                              anyLanguage + std::log2(kOtherLanguage));
     join[i] = asLegacy > asUtf8;
     if (join[i]) all.push_back(utf8[i]);
     joined = joined || join[i];

@@ -65,7 +65,7 @@ enum Kind : uint8_t {
 // The weight of the prior against the text, fitted on the development part (`detector_accuracy
 // --fit` prints its accuracy and likelihood for a range of strengths): the stated shares are
 // estimates, not counts.
-constexpr double kPriorStrength = 1.5;
+constexpr double kPriorStrength = 1.0;
 double gPriorStrength = kPriorStrength;
 
 // The tag is in one of its page's languages (P(language | page) counted once per tag); an ASCII value
