@@ -121,8 +121,8 @@ CodePage ChooseCodePageForTag(const ByteView* legacy, size_t legacyCount, const 
       const CodePage other = static_cast<CodePage>(p);
       anyLanguage = LogSum(anyLanguage, PriorBits(other) + Utf8Bits(other, utf8[i].data, n));
     }
-    const double asUtf8 = std::log2(kUtf8BesideLegacy) + LogSum(Utf8Bits(page, utf8[i].data, n) + std::log2(1 - kOtherLanguage),
-                                                              anyLanguage + std::log2(kOtherLanguage));
+    const double tagLanguage = Utf8Bits(page, utf8[i].data, n) + std::log2(1 - kOtherLanguage);
+    const double asUtf8 = std::log2(kUtf8BesideLegacy) + LogSum(tagLanguage, anyLanguage + std::log2(kOtherLanguage));
     join[i] = asLegacy > asUtf8;
     if (join[i]) all.push_back(utf8[i]);
     joined = joined || join[i];

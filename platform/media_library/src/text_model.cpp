@@ -130,21 +130,27 @@ Classified AskIcu(char32_t cp) {
   return {kWordChar, cls, letterCase, folded};
 }
 
-// The classes of the BMP, asked of ICU once (the first legacy run), so that judging UTF-8 text beside
-// legacy values asks ICU nothing; a supplementary character is asked each time, and counted.
-const std::vector<Classified>& BmpClasses() {
-  static const std::vector<Classified> kClasses = [] {
-    std::vector<Classified> classes(0x10000);
-    for (char32_t cp = 0; cp < 0x10000; ++cp) classes[cp] = AskIcu(cp);
+// The classes of the BMP, asked of ICU once, by the first UTF-8 value judged beside legacy values, so
+// that later ones ask ICU nothing; a supplementary character is asked each time, and counted. Packed:
+// the folded code point in bits 0-20, the class in 21-25, the kind in 26-28, the case in 29-30.
+Classified Classify(char32_t cp) {
+  static const std::vector<uint32_t> kClasses = [] {
+    CountIcuCall();
+    std::vector<uint32_t> classes(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      const Classified k = AskIcu(c);
+      classes[c] = static_cast<uint32_t>(k.folded) | uint32_t{k.cls} << 21 | uint32_t{k.kind} << 26 |
+                   uint32_t{k.letterCase} << 29;
+    }
     return classes;
   }();
-  return kClasses;
-}
-
-Classified Classify(char32_t cp) {
-  if (cp < 0x10000) return BmpClasses()[cp];
-  CountIcuCall();
-  return AskIcu(cp);
+  if (cp >= 0x10000) {
+    CountIcuCall();
+    return AskIcu(cp);
+  }
+  const uint32_t k = kClasses[cp];
+  return {static_cast<Kind>(k >> 26 & 7), static_cast<uint16_t>(k >> 21 & 31), static_cast<uint8_t>(k >> 29 & 3),
+          k & 0x1FFFFF};
 }
 
 float EmissionBits(const Emission& e, char32_t cp, uint16_t cls) {
@@ -193,8 +199,8 @@ class Model {
     const uint32_t* it = std::lower_bound(mData.symbols, end, static_cast<uint32_t>(folded));
     return it != end && *it == folded ? static_cast<uint16_t>(kClassCount + (it - mData.symbols)) : 0;
   }
-  Entry entry(char32_t cp, const Model& shared) const {
-    const Classified c = Classify(cp);
+  // The entry of character `cp`, classed `c`.
+  Entry entry(char32_t cp, const Classified& c, const Model& shared) const {
     if (c.kind == kSpace) return {kBoundary, kSpace, 0, 0.0f};
     if (!mData.latin && cp < 0x80 && c.cls == kLatin) return {shared.own(c.folded), kAsciiLetter, c.letterCase, 0.0f};
     const Symbol* counted = std::find(kCounted, kCounted + 4, c.cls);
@@ -243,7 +249,7 @@ const State& Built() {
     auto* s = new State;
     for (const LanguageData* data : kLanguages) s->models.emplace_back(new Model(*data));
     const Model& shared = *s->models[0];
-    for (char32_t c = 0; c < 128; ++c) s->sharedAscii[c] = shared.entry(c, shared);
+    for (char32_t c = 0; c < 128; ++c) s->sharedAscii[c] = shared.entry(c, AskIcu(c), shared);
     for (size_t p = 0; p < kCodePageCount; ++p) {
       const CodePage page = static_cast<CodePage>(p);
       s->priorBits[p] = std::log2(Info(page).prior);
@@ -268,7 +274,7 @@ const State& Built() {
         for (unsigned b = 0; b < 256; ++b) {
           const uint8_t byte = static_cast<uint8_t>(b);
           const DecodedChar d = DecodeChar(page, &byte, 1);
-          if (d.valid && !d.truncated) pl.entries[b] = m->entry(d.cp, shared);
+          if (d.valid && !d.truncated) pl.entries[b] = m->entry(d.cp, AskIcu(d.cp), shared);
         }
         if (Info(page).multiByte) {
           for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -276,11 +282,12 @@ const State& Built() {
               const uint8_t bytes[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
               const DecodedChar d = DecodeChar(page, bytes, 2);
               if (d.valid && !d.truncated && d.length == 2) {
-                pl.entries[kPairIndex + (lead - 0x81) * kTrailSpan + (trail - 0x40)] = m->entry(d.cp, shared);
+                const size_t index = kPairIndex + (lead - 0x81) * kTrailSpan + (trail - 0x40);
+                pl.entries[index] = m->entry(d.cp, AskIcu(d.cp), shared);
               }
             }
           }
-          pl.entries[kRareIndex] = m->entry(0xFFFF, shared);  // forms GBK-era taggers never wrote
+          pl.entries[kRareIndex] = m->entry(0xFFFF, AskIcu(0xFFFF), shared);  // forms GBK-era taggers never wrote
         }
         s->pages[p].push_back(std::move(pl));
       }
@@ -382,9 +389,8 @@ ptrdiff_t Indices(CodePage page, const ByteView& value, uint32_t* out) {
       // elsewhere a value that ends inside a character is as rare as a control character.
       if (value.size != kId3v1FieldSize) out[n++] = static_cast<uint32_t>(kRareIndex);
     } else {
-      out[n++] = d.length == 1   ? b
-                 : d.length == 2 ? static_cast<uint32_t>(kPairIndex + (b - 0x81) * kTrailSpan + (value.data[i + 1] - 0x40))
-                                 : static_cast<uint32_t>(kRareIndex);
+      const size_t pair = kPairIndex + (b - 0x81) * kTrailSpan + (d.length == 2 ? value.data[i + 1] - 0x40 : 0);
+      out[n++] = static_cast<uint32_t>(d.length == 1 ? b : d.length == 2 ? pair : kRareIndex);
     }
     i += d.length;
   }
@@ -473,7 +479,8 @@ double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
     UChar32 cp = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(size);) {
       U8_NEXT(data, i, static_cast<int32_t>(size), cp);
-      score.add(languages[l].model->entry(cp < 0 ? 0xFFFD : static_cast<char32_t>(cp), *s.models[0]));
+      const char32_t c = cp < 0 ? 0xFFFD : static_cast<char32_t>(cp);
+      score.add(languages[l].model->entry(c, Classify(c), *s.models[0]));
     }
     perLanguage[l] = score.finish() + ((gTerms & kTermLanguageShare) ? languages[l].shareBits : 0.0);
   }

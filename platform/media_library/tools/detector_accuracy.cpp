@@ -445,7 +445,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--gate") == 0 && i + 1 < argc) {
       gatePath = argv[++i];
     } else if (argv[i][0] == '-') {
-      fprintf(stderr, "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit] [--ablate]\n");
+      fprintf(stderr,
+              "usage: detector_accuracy [corpus-dir] [--failures] [--no-timing] [--gate MISSES] [--fit] [--ablate]\n");
       return 2;
     } else {
       dir = argv[i];
