@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
 """Counts the detector's language models (src/generated/text_model.inc) from running text: for
 every language of data/languages.tsv, a bigram model over symbols with word boundaries, a case
-pattern distribution, and for Han and Hangul a character unigram per class. src/text_model.cpp
+pattern distribution, and for Han, Hangul and kana a character unigram per class. src/text_model.cpp
 turns the bits into dense tables at first use and scores readings with them.
 
 Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
 same questions, so the two agree): spaces and controls are a word boundary ("#"); punctuation and
 symbols end a word's case pattern and are symbols of their own, so that what follows them counts
-("¿" before a letter is Spanish, "«" before one is not French); letters, marks and digits make words. A character is its own symbol
-(case-folded) in a language when the language's text has it at least once in 100,000 characters
-(MIN_SHARE); otherwise it is its class (a letter of another script, a rare Latin letter,
-punctuation, a symbol, a control), whose members share the class's probability alike (the runtime
-divides by the class's size, which ICU gives). Han and Hangul stay classes in every language; in
-Chinese, Japanese and Korean the class is followed by a counted unigram of its characters. In a
-language not written in Latin letters, a run of ASCII letters is one symbol (ASCII_WORD), whose
-letters the shared Latin model (English) scores: such words are mostly English names, and one model
-for all of them keeps random differences between training texts out of the choice between scripts.
+("¿" before a letter is Spanish, "«" before one is not French); letters, marks and digits make
+words. A character is its own symbol (case-folded) in a language when the language's text has it
+at least once in 100,000 characters (MIN_SHARE); otherwise it is its class (a letter of another
+script, a rare Latin letter, punctuation, a symbol, a control), whose members share the class's
+probability alike (the runtime divides by the class's size, which ICU gives). Han, Hangul and kana
+are classes in every language; in Chinese, Japanese and Korean the class is followed by a counted
+unigram of its characters. In a language not written in Latin letters, a run of ASCII letters is
+one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: such words are
+mostly English names, and one model for all of them keeps random differences between training
+texts out of the choice between scripts.
 
 Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
 suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
@@ -28,12 +29,13 @@ Sources (Debian packages, installed by scripts/install-deps):
     licences are in generate/word_lists.py) as further text, each word once, at a weight that makes
     it count as much as the catalogs, or MIN_TEXT characters where those are fewer: running text
     gives the common words their weight, the list the letters of words software never says;
-  zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode License),
-    mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's newspaper
-    frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and kJinmeiyoKanji; a
-    rank r counted as 1/r (Zipf's law); ko: Unihan's kKoreanEducationHanja, each counted once; all as pseudo-counts of the Han unigram whose total is
-    HAN_WEIGHT times the catalogs' Han count: the catalogs' Han text is software vocabulary, tags
-    are general text.
+  zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode
+    License), mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's
+    newspaper frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and
+    kJinmeiyoKanji, a rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han unigram
+    whose total is HAN_WEIGHT times the catalogs' Han count (the catalogs' Han text is software
+    vocabulary, tags are general text); ko: Unihan's kKoreanEducationHanja, each counted once,
+    also as one-character words.
 The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
 placeholders in capitals with digits are dropped.
 
@@ -71,6 +73,7 @@ MIN_SHARE = 1e-5
 # A word list counts as much text as the catalogs, and where they are fewer than MIN_TEXT characters
 # (Icelandic, Hebrew, Arabic) as MIN_TEXT: a model of little text explains anything.
 MIN_TEXT = 500000
+MAX_WORDS = 60000  # a longer list is thinned to every n-th word: its letters count, not its size
 HAN_WEIGHT = 3.0  # the frequency lists count three times the catalogs' Han text (set on the development part)
 
 # Class symbols, the same in every language (text_model.h: SymbolClass); own symbols follow.
@@ -168,7 +171,8 @@ def word_list(code):
 
 def dictionary_words(code):
     path, encoding = word_list(code)
-    words, _ = list_words(path, encoding, 10 ** 9)
+    listed, step = list_words(path, encoding, MAX_WORDS)
+    words = listed[::step]
     return [unicodedata.normalize("NFC", w) for w in words if w]
 
 

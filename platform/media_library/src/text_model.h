@@ -2,12 +2,13 @@
 // per language, counted by generate/text_model.py from running text (the sources are named there).
 //
 // A value's characters become symbols: each letter case-folded, or its class (by ICU) when the
-// language's text lacks it; punctuation between word boundaries. Alphabetic text is scored by a
-// smoothed bigram over the symbols; a class symbol adds the character's share of its class (a
-// counted unigram for Han and Hangul in Chinese, Japanese and Korean, else uniform); each word adds
-// its case pattern's probability; in a language not written in Latin letters a word of ASCII
-// letters is one symbol whose letters the shared Latin model scores. A page's reading of a value is
-// the sum over the page's languages, each by its share; the values of a sample multiply.
+// language's text lacks it; spaces are word boundaries, punctuation a symbol of its own. Text is
+// scored by a smoothed bigram over the symbols; a class symbol adds the character's share of its
+// class (a counted unigram for Han, Hangul and kana in Chinese, Japanese and Korean, else uniform);
+// each word adds its case pattern's probability; in a language not written in Latin letters a word
+// of ASCII letters is one symbol whose letters the shared Latin model (English) scores. A tag is in
+// one of its page's languages (by the language's share), its values multiply, and an ASCII value
+// may be English instead: P(reading | page) = sum over L of P(L | page) * product over values.
 #pragma once
 
 #include <cstddef>
