@@ -240,8 +240,6 @@ struct State {
   Entry sharedAscii[128];  // the shared Latin model's entries for ASCII
 };
 
-const State* gState = nullptr;
-
 const State& Built() {
   static const State* kState = [] {
     EnsureTables();
@@ -413,7 +411,7 @@ void SetTermsForBenchmark(unsigned terms) { gTerms = terms; }
 
 void SetPriorStrengthForBenchmark(double strength) { gPriorStrength = strength < 0 ? kPriorStrength : strength; }
 
-void EnsureTextModel() { gState = &Built(); }
+void EnsureTextModel() { Built(); }
 
 double PriorBits(CodePage page) {
   return (gTerms & kTermPrior) ? gPriorStrength * Built().priorBits[static_cast<size_t>(page)] : 0.0;
