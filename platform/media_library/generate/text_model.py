@@ -30,12 +30,15 @@ Sources (Debian packages, installed by scripts/install-deps):
     it count as much as the catalogs, or MIN_TEXT characters where those are fewer: running text
     gives the common words their weight, the list the letters of words software never says;
   zh-Hans, zh-Hant: Unihan's kHanyuPinlu counts and kTGH's first level (unicode-data, Unicode
-    License), mapped to Traditional forms by kTraditionalVariant for zh-Hant; ja: kanjidic's
-    newspaper frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji and
-    kJinmeiyoKanji, a rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han unigram
-    whose total is HAN_WEIGHT times the catalogs' Han count (the catalogs' Han text is software
-    vocabulary, tags are general text); ko: Unihan's kKoreanEducationHanja, each counted once,
-    also as one-character words.
+    License), each script counting its own forms (kSimplifiedVariant, kTraditionalVariant); ja:
+    kanjidic's newspaper frequency ranks (kanjidic, CC-BY-SA-4.0, EDRDG) and Unihan's kJoyoKanji
+    and kJinmeiyoKanji, a rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han
+    unigram whose total is HAN_WEIGHT times the catalogs' Han count (the catalogs' Han text is
+    software vocabulary, tags are general text); ko: Unihan's kKoreanEducationHanja, as many
+    sightings as there are of them, shared by their Traditional Chinese counts, also as
+    one-character words.
+The pairs of Han and word boundary are pooled over the languages that write words in Han
+(pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages.
 The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
 placeholders in capitals with digits are dropped.
 
@@ -74,7 +77,10 @@ MIN_SHARE = 1e-5
 # (Icelandic, Hebrew, Arabic) as MIN_TEXT: a model of little text explains anything.
 MIN_TEXT = 500000
 MAX_WORDS = 60000  # a longer list is thinned to every n-th word: its letters count, not its size
-HAN_WEIGHT = 3.0  # the frequency lists count three times the catalogs' Han text (set on the development part)
+# The counted frequency lists count twenty times the catalogs' Han text: the catalogs (software
+# vocabulary: 锂 "lithium" would score well) are a minor part, a twenty-first, of the Han unigram; the
+# general counted sources carry it. Set on the development part (3, 6, 10, 20, 40 tried).
+HAN_WEIGHT = 20.0
 
 # Class symbols, the same in every language (text_model.h: SymbolClass); own symbols follow.
 CLASSES = ["BOUNDARY", "DIGIT", "ASCII_PUNCT", "PUNCT", "SYMBOL", "CONTROL", "MARK", "ASCII_WORD",
@@ -85,6 +91,7 @@ SCRIPT_CLASS = {25: "LATIN", 8: "CYRILLIC", 14: "GREEK", 19: "HEBREW", 2: "ARABI
                 17: "HAN", 20: "HIRAGANA", 22: "KATAKANA", 18: "HANGUL"}
 COUNTED_CLASSES = ("HAN", "HANGUL", "HIRAGANA", "KATAKANA")  # in CJK, a unigram follows the class symbol
 CJK = ("zh-Hans", "zh-Hant", "ja", "ko")
+HAN_WRITERS = ("zh-Hans", "zh-Hant", "ja")  # their Han pairs are pooled (pool_han_pairs)
 CASES = ("lower", "capitalised", "upper", "other")
 
 SPACE, PUNCT, WORD = 0, 1, 2
@@ -194,32 +201,42 @@ def zipf(ranks):
 def han_pseudo_counts(code):
     """Relative Han frequencies from the counted sources (each source's total 1), or None:
     Chinese: kHanyuPinlu's counts and the first level of the Table of General Standard Chinese
-    Characters (kTGH; Traditional forms by kTraditionalVariant); Japanese: kanjidic's
-    newspaper ranks, the Joyo and Jinmeiyo kanji it does not rank after them; Korean: the education
-    Hanja (kKoreanEducationHanja), alike."""
+    Characters (kTGH), each script's own forms; Japanese: kanjidic's newspaper ranks, the Joyo and
+    Jinmeiyo kanji it does not rank after them; Korean: the education Hanja
+    (kKoreanEducationHanja) by the Traditional counts."""
     counts = Counter()
     if code in ("zh-Hans", "zh-Hant"):
+        # kHanyuPinlu counts a word's characters in both scripts alike (验 and 驗 792 each): each
+        # script keeps its own forms. A form of the other script (one whose variant of this script
+        # is another character) is dropped; its count goes to its forms of this script only where
+        # none of them is counted, so that no character is counted twice.
+        field = "kSimplifiedVariant" if code == "zh-Hans" else "kTraditionalVariant"
+        to_own = {cp: [int(v[2:], 16) for v in value.split()] for cp, value in unihan("Variants", field)}
+        other = {cp for cp, forms in to_own.items() if cp not in forms}
         pinlu = Counter()
         for cp, value in unihan("Readings", "kHanyuPinlu"):
             pinlu[cp] += sum(int(n) for n in re.findall(r"\((\d+)\)", value))
-        total = sum(pinlu.values())
-        for cp, n in pinlu.items():
-            counts[cp] += n / total
-        # The Table's first level (its 3,500 common characters, in stroke order) fills in the common
-        # characters the counts miss (names: 俊), each as often as the rarest counted.
-        rarest = min(counts.values())
-        for cp, value in unihan("OtherMappings", "kTGH"):
-            if int(value.split(":")[1]) <= 3500 and cp not in counts:
-                counts[cp] = rarest
-        if code == "zh-Hant":
-            to_t = {cp: [int(v[2:], 16) for v in value.split()]
-                    for cp, value in unihan("Variants", "kTraditionalVariant")}
-            mapped = Counter()
-            for cp, n in counts.items():
-                forms = to_t.get(cp, [cp])
+        own = Counter({cp: n for cp, n in pinlu.items() if cp not in other})
+        for cp in other & set(pinlu):
+            forms = [f for f in to_own[cp] if f not in own]
+            if len(forms) == len(to_own[cp]):
                 for form in forms:
-                    mapped[form] += n / len(forms)
-            counts = mapped
+                    own[form] += pinlu[cp] / len(forms)
+        total = sum(own.values())
+        for cp, n in own.items():
+            counts[cp] += n / total
+        # The Table's first level (its 3,500 common characters, in stroke order, Simplified) fills in
+        # the common characters the counts miss: a fifth of them, mostly those of names, which the
+        # counted dictionary leaves out (唐, 京, 刘, 吴, 俊). Each is counted as the median counted
+        # first-level character (as common as the level's typical member, not as the rarest counted,
+        # which would make 唐 rarer than 牝); in Traditional as its Traditional forms.
+        level1 = [cp for cp, value in unihan("OtherMappings", "kTGH") if int(value.split(":")[1]) <= 3500]
+        seen = sorted(pinlu[cp] for cp in level1 if cp in pinlu)
+        typical = seen[len(seen) // 2] / total
+        for cp in level1:
+            for form in (to_own.get(cp, [cp]) if code == "zh-Hant" else [cp]):
+                if form not in counts:
+                    counts[form] = typical
         return counts
     if code == "ja":
         ranks = {}
@@ -234,7 +251,13 @@ def han_pseudo_counts(code):
                 ranks.setdefault(cp, rank)
         return zipf(ranks)
     if code == "ko":
-        return {cp: 1.0 for cp, _ in unihan("OtherMappings", "kKoreanEducationHanja")}
+        # Hanja are Traditional forms: the education Hanja weighted as Traditional Chinese counts
+        # them, one the counts miss as the median counted one.
+        traditional = han_pseudo_counts("zh-Hant")
+        hanja = [cp for cp, _ in unihan("OtherMappings", "kKoreanEducationHanja")]
+        counted = sorted(traditional[cp] for cp in hanja if cp in traditional)
+        typical = counted[len(counted) // 2]
+        return {cp: traditional.get(cp, typical) for cp in hanja}
     return None
 
 
@@ -380,6 +403,39 @@ def class_sizes():
     return [max(1, sizes[name]) for name in CLASSES]
 
 
+def pool_han_pairs(models):
+    """Gives the languages that write words in Han (HAN_WRITERS) the same probabilities for the pairs
+    of Han and word boundary (a value or word starting or ending with Han, Han after Han): their mean
+    over those languages. The catalogs are software messages, whose Japanese seldom starts a value
+    with Han or ends a word after one (0.18 and 0.10 against Chinese 0.57 and 0.19): that is the
+    catalogs' style, not the tags' (a title of one kanji is common), and left alone it would cost a
+    lone Han value about 2.6 bits in Japanese, deciding between the CJK pages by the catalogs' phrasing
+    instead of by which characters the reading holds. Each language's other pairs after BOUNDARY and
+    HAN keep their proportions (the rest of the mass is scaled), so every distribution still sums to 1.
+    Korean keeps its own: its text writes words in Hangul, Hanja seldom."""
+    pooled = [m for m in models if m[0].code in HAN_WRITERS]
+    if len(pooled) < 2:
+        return
+    among = (C["BOUNDARY"], C["HAN"])
+
+    def conditional(m, a, b):
+        _, _, _, p_uni, backoff, seen, _, _ = m
+        return seen[(a, b)] if (a, b) in seen else backoff[a] * p_uni[b]
+
+    mean = {(a, b): sum(conditional(m, a, b) for m in pooled) / len(pooled) for a in among for b in among}
+    for m in pooled:
+        _, _, n, p_uni, backoff, seen, _, _ = m
+        for a in among:
+            rest = 1.0 - sum(conditional(m, a, b) for b in among)
+            scale = (1.0 - sum(mean[(a, b)] for b in among)) / rest
+            for (x, b) in list(seen):
+                if x == a and b not in among:
+                    seen[(x, b)] *= scale
+            backoff[a] *= scale
+            for b in among:
+                seen[(a, b)] = mean[(a, b)]
+
+
 def bits(p):
     return f"{math.log2(p):.3f}"
 
@@ -429,7 +485,8 @@ def main():
                 lang.stream(line, counts, weight, case_weight=1.0 if text is lines else 0.0)
         pseudo = han_pseudo_counts(code)
         if pseudo:
-            # Korean catalogs hold almost no Hanja: its list counts as one sighting of each.
+            # Korean catalogs hold almost no Hanja: its list counts as one sighting of each, shared
+            # out by the Traditional counts.
             mass = len(pseudo) if code == "ko" else sum(counts.classed["HAN"].values()) * HAN_WEIGHT
             scale = mass / sum(pseudo.values())
             for cp, n in pseudo.items():
@@ -457,6 +514,7 @@ def main():
               file=sys.stderr)
         models.append((lang, known[code][1], n, p_uni, backoff, seen, cases, emissions))
 
+    pool_han_pairs(models)
     out = ["// Generated by platform/media_library/generate/text_model.py from the gettext catalogs of",
            "// data/training_text.tsv, Hunspell word lists, Unihan and kanjidic (sources and licences there). "
            "Do not edit.",
