@@ -16,6 +16,7 @@
 #include "legacy_converter.h"
 #include "media_library/page_evidence.h"
 #include "page_choice.h"
+#include "text_model.h"
 #include "utf8/utf8.h"
 
 namespace {
@@ -429,6 +430,27 @@ TEST(LegacyConverter, KeepsAsciiAsItIsInShiftJis) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConvertWith(&converter, c.bytes), c.expected);
+  }
+}
+
+// Each Chinese script counts its own forms: Unihan's counts give a Simplified character and its
+// Traditional form one number (验 and 驗), which must not make Simplified text of the Traditional
+// form (or the reverse) as probable as the script's own.
+TEST(TextModel, EachChineseScriptCountsItsOwnForms) {
+  using android::encoding::CodePage;
+  using android::encoding::Utf8Bits;
+  android::encoding::EnsureTextModel();
+  const auto bits = [](CodePage page, const char* text) {
+    return Utf8Bits(page, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  };
+  const struct {
+    const char* simplified;
+    const char* traditional;
+  } kForms[] = {{"验", "驗"}, {"发", "發"}, {"邓", "鄧"}, {"们", "們"}};  // not kanji: GBK also reads Japanese
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.simplified);
+    EXPECT_GT(bits(CodePage::kGb18030, f.simplified), bits(CodePage::kGb18030, f.traditional) + 4);
+    EXPECT_GT(bits(CodePage::kBig5, f.traditional), bits(CodePage::kBig5, f.simplified) + 4);
   }
 }
 
