@@ -29,6 +29,7 @@ Usage: word_probe.py OUTPUT-DIR [--per N] [--run BENCHMARK [--floors FILE] [--wr
                    each figure now better than its floor, to be raised (--write-floors). Without the
                    word lists it skips (exit 77), naming their Debian packages.
   --write-floors FILE  writes this run's figures as the floors (one "ROW<TAB>KIND<TAB>FIGURE" a line)
+The floors of bench/detector/word_probe_floors.txt are figures of the default --per.
 """
 import os
 import random
