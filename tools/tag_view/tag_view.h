@@ -45,6 +45,7 @@ struct FrameView {
 struct ViewSpares {
   static constexpr size_t kMaxSpareFrames = 64;
   std::vector<FrameView> frames;
+  std::string text;  // room to decode a text in before it is split into values
 };
 
 struct Warning {
