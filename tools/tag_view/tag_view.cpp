@@ -164,6 +164,8 @@ class TextRun {
       addFrames(&frame.subFrames);
     }
   }
+  // Whether convert() changes any text: some text is legacy.
+  bool converts() const { return mLegacy + mUncounted > 0; }
   // Converts every text with one code page chosen for them all; returns how many were legacy
   // text (neither ASCII nor UTF-8).
   size_t convert() {
@@ -255,6 +257,7 @@ void ClearView(TagView* view) {
   view->version = 0;
   view->warnings.clear();
   view->common.clear();
+  view->commonAsRead.clear();
   view->v1 = V1View();
   view->legacyTexts.clear();
   view->legacySources.clear();
@@ -286,6 +289,9 @@ void ViewTag(ID3& id3, TagView* into) {
     TextRun run(&view);
     for (CommonField& field : view.common) run.add(&field.value, field.key, false);
     run.addFrames(&view.frames);
+    if (run.converts()) {
+      for (const CommonField& field : view.common) view.commonAsRead.push_back(field.value);
+    }
     if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
     size_t faults = 0;
     std::string named;
