@@ -103,6 +103,7 @@ int FileReader::read(const char* path, FileOrigin origin, FileReport* report) {
   mFileStarted = false;
   mId3.reset();
   mViewBuilt = false;
+  mTagFromReader = false;
   const bool more = mChoices.view || mChoices.audio || mChoices.frames || mChoices.mergeV1;
   const int error = mScanner.scan(path, origin, &report->tag, more ? this : nullptr);
   mReport = nullptr;
@@ -129,6 +130,7 @@ bool FileReader::readV2(int fd, const unsigned char* prefix, size_t prefixSize, 
   buildView();
   if (mId3->version() < android::ID3::ID3_V2_2) return false;  // no valid ID3v2 tag: the scan reads ID3v1
   fillTag(tag);
+  mTagFromReader = true;
   return true;
 }
 
@@ -187,6 +189,8 @@ void FileReader::fillTag(TagView* tag) {
 void FileReader::readView() {
   FileReport& report = *mReport;
   buildView();
+  // Kept only while the tag's picture may point into it: a tag the library read needs it no more.
+  if (!mTagFromReader) mId3.reset();
   report.hasView = true;
   if (mChoices.mergeV1) mergeV1();
   for (const tagview::Warning& warning : report.view.warnings) report.warnings.push_back({warning.code, warning.message});

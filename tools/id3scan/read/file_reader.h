@@ -54,9 +54,10 @@ class FileReader final : private OpenFileVisitor {
   FileReport* mReport = nullptr;
   bool mFileStarted = false;
   // The platform reader of the file read, for the view and, for an ID3v2 tag, the nine fields and
-  // the picture (whose bytes it holds until the next file).
+  // the picture (whose bytes it holds until the next file; let go after the view otherwise).
   std::optional<android::ID3> mId3;
   bool mViewBuilt = false;
+  bool mTagFromReader = false;  // the tag was filled from mId3
   std::vector<std::string> mValues;  // the nine fields' texts the tag's pairs point to
   std::vector<metadata> mPairs;
   android::String8 mMime;
