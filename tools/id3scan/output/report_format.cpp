@@ -22,7 +22,11 @@ bool IsKnownKey(const char* key) {
   return false;
 }
 
-bool KeyIs(const metadata& pair, const char* key) { return std::strcmp(OrEmpty(pair.key), key) == 0; }
+// The first letters tell most of the nine keys apart without a call.
+bool KeyIs(const metadata& pair, const char* key) {
+  const char* own = OrEmpty(pair.key);
+  return own[0] == key[0] && std::strcmp(own, key) == 0;
+}
 
 // A number as JSON writes it: up to six significant digits, no exponent for 0..1.
 std::string Decimal(double value, const char* format = "%.6g") {
