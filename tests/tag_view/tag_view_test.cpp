@@ -128,6 +128,59 @@ TEST(TagView, CommonFieldsAndId3v1) {
   EXPECT_EQ(Common(View(TagBuilder(Version::V22).text("TP1", "a").text("TYE", "1999").build())), "artist=a year=1999");
 }
 
+// The nine fields are taken from the frames the view decoded, not read again: each must be the
+// text the reader's getString gives for the frame its lookup by id stands on.
+TEST(TagView, CommonFieldsAreTheReadersText) {
+  Bytes manyValues = {0};
+  for (int i = 0; i < 70000; ++i) manyValues.insert(manyValues.end(), {'a', 0});
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"values joined", TagBuilder(Version::V24).textList("TPE1", {"a", "b", "c"}, kUtf8).build()},
+      {"empty values dropped", TagBuilder(Version::V24).frame("TPE1", Concat({{0}, FromString("x"), {0, 0}, FromString("y"), {0, 0}})).build()},
+      {"only empty values", TagBuilder(Version::V23).frame("TIT2", {0, 0, 0}).build()},
+      {"UTF-16 values with their marks", TagBuilder(Version::V23).textList("TALB", {"\xC3\xA9t\xC3\xA9", "x"}, kUtf16).build()},
+      {"UTF-16BE", TagBuilder(Version::V24).text("TCOM", "\xE2\x82\xAC", kUtf16BE).build()},
+      {"UTF-8 with a byte-order mark", TagBuilder(Version::V24).frame("TIT2", Concat({{3}, FromString("\xEF\xBB\xBFt")})).build()},
+      {"genres resolved per value", TagBuilder(Version::V23).frame("TCON", Concat({{0}, FromString("(17)"), {0}, FromString("Pop"), {0}, FromString("(4)Disco")})).build()},
+      {"v2.4 genre keywords", TagBuilder(Version::V24).textList("TCON", {"RX", "CR", "13"}).build()},
+      {"genre out of range", TagBuilder(Version::V23).text("TCON", "(255)").build()},
+      {"timestamp for the year", TagBuilder(Version::V24).text("TDRC", "2001-05-03").build()},
+      {"timestamp that is no year", TagBuilder(Version::V23).text("TDRC", "Mar 15 1998").build()},
+      {"timestamp of values", TagBuilder(Version::V24).textList("TDRC", {"1999", "2000"}).build()},
+      {"year beside a timestamp", TagBuilder(Version::V23).text("TDRC", "2001").text("TYER", "1999").build()},
+      {"the first of two frames", TagBuilder(Version::V23).text("TIT2", "one").text("TIT2", "two").build()},
+      {"an unknown encoding", TagBuilder(Version::V23).frame("TIT2", Concat({{7}, FromString("x")})).build()},
+      {"more values than a view holds", TagBuilder(Version::V23).frame("TPE2", manyValues).build()},
+      {"v2.2 ids", TagBuilder(Version::V22).text("TT2", "t").text("TYE", "1999").textList("TCO", {"(1)", "x"}).build()},
+      {"a v2.2 timestamp is not looked for", TagBuilder(Version::V22).text("TDA", "0102").text("TT2", "t").build()},
+      {"every field", TagBuilder(Version::V23).text("TALB", "al").text("TPE1", "ar").text("TPE2", "aa").text("TCOM", "co")
+                          .text("TCON", "ge").text("TIT2", "ti").text("TYER", "ye").text("TRCK", "tr").text("TPOS", "di").build()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    android::sp<android::DataSource> source(new VectorSource(c.bytes));
+    ID3 id3(source, false, 0, ID3::kReadV1Beside);
+    ASSERT_TRUE(id3.isValid());
+    std::string expected;
+    static const char* const kIds[][3] = {
+        {"album", "TALB", "TAL"},     {"artist", "TPE1", "TP1"},      {"albumartist", "TPE2", "TP2"},
+        {"composer", "TCOM", "TCM"},  {"genre", "TCON", "TCO"},       {"title", "TIT2", "TT2"},
+        {"year", "TYER", "TYE"},      {"tracknumber", "TRCK", "TRK"}, {"discnumber", "TPOS", "TPA"}};
+    for (const auto& ids : kIds) {
+      ID3::Iterator it(id3, id3.version() == ID3::ID3_V2_2 ? ids[2] : ids[1]);
+      if (it.done()) continue;
+      android::String8 text;
+      it.getString(&text);
+      expected += (expected.empty() ? "" : " ") + std::string(ids[0]) + "=" + text.string();
+    }
+    const tagview::TagView view = tagview::ViewTag(id3);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Common(view), expected);
+  }
+}
+
 TEST(TagView, JsonStrings) {
   const struct {
     const char* name;

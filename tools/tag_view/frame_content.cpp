@@ -3,6 +3,7 @@
 #include <cstring>  // memcmp
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "field_cursor.h"
 #include "media_framework/id3.h"
@@ -35,45 +36,24 @@ bool Is(const std::string& id, const char (&v22)[N22], const char (&v23)[N23]) {
          (id.size() == N23 - 1 && std::memcmp(id.data(), v23, N23 - 1) == 0);
 }
 
-// Decodes text of `encoding` to UTF-8 (ISO-8859-1 as its raw bytes) and splits it at its NULs,
-// into at most `max` values; sets *cut when there were more. Empty values are dropped, as
-// getString drops them.
-std::vector<std::string> DecodeValues(uint8_t encoding, const uint8_t* data, size_t size, size_t max, bool* cut) {
-  std::string decoded;
-  android::id3::DecodeFrameText(encoding, data, size, &decoded);
-  std::vector<std::string> values;
-  *cut = false;
-  // Most texts hold one value: it is kept as decoded, not copied out.
-  if (decoded.find('\0') == std::string::npos) {
-    if (decoded.empty()) return values;
-    if (max == 0) {
-      *cut = true;
-    } else {
-      values.push_back(std::move(decoded));
-    }
-    return values;
-  }
-  size_t start = 0;
-  while (start <= decoded.size()) {
-    size_t end = decoded.find('\0', start);
-    if (end == std::string::npos) end = decoded.size();
-    if (end > start) {
-      if (values.size() == max) {
-        *cut = true;
-        break;
-      }
-      values.push_back(decoded.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return values;
+// A decoded text above this size is not kept as room for the next one.
+constexpr size_t kMaxScratchKept = 64 * 1024;
+
+// Text of `encoding` as UTF-8, ISO-8859-1 as its raw bytes (the bytes themselves, not copied),
+// the rest decoded into *scratch; the result is valid until *scratch changes.
+std::string_view Decoded(uint8_t encoding, const uint8_t* data, size_t size, std::string* scratch) {
+  if (encoding == kLatin1) return std::string_view(reinterpret_cast<const char*>(data), size);
+  if (scratch->capacity() > kMaxScratchKept) std::string().swap(*scratch);
+  android::id3::DecodeFrameText(encoding, data, size, scratch);
+  return *scratch;
 }
 
 constexpr const char* kValuesCut = "more values than a view holds: the rest left out";
 
 class FieldWriter {
  public:
-  explicit FieldWriter(FrameView* frame) : mFrame(frame) {}
+  // `scratch`: where texts are decoded before they are split into values; kept by the caller.
+  FieldWriter(FrameView* frame, std::string* scratch) : mFrame(frame), mScratch(scratch) {}
   // A field made whole by the decoder, after those written.
   void push(Field&& field) {
     if (mUsed < mFrame->fields.size()) {
@@ -88,28 +68,43 @@ class FieldWriter {
 
   // One text value: everything up to its first NUL.
   void text(const char* name, uint8_t encoding, const uint8_t* data, size_t size) {
-    std::string decoded;
-    android::id3::DecodeFrameText(encoding, data, size, &decoded);
-    decoded.resize(std::min(decoded.size(), decoded.find('\0')));
+    std::string_view decoded = Decoded(encoding, data, size, mScratch);
+    decoded = decoded.substr(0, decoded.find('\0'));
     Field& field = add(name);
-    field.texts.push_back(std::move(decoded));
+    field.texts.emplace_back(decoded);
     field.raw.push_back(encoding == kLatin1);
   }
-  // Every non-empty NUL-separated value, as a list, as many as *valuesLeft allows (which they are
-  // taken from); genre references resolved when asked.
+  // Every non-empty NUL-separated value (empty ones dropped, as getString drops them), as a list,
+  // as many as *valuesLeft allows (which they are taken from); genre references resolved when
+  // asked.
   void list(const char* name, uint8_t encoding, const uint8_t* data, size_t size, bool genre, bool v24,
             size_t* valuesLeft) {
     Field& field = add(name);
     field.list = true;
+    const std::string_view decoded = Decoded(encoding, data, size, mScratch);
     bool cut = false;
-    field.texts = DecodeValues(encoding, data, size, *valuesLeft, &cut);
+    size_t start = 0;
+    while (start <= decoded.size()) {
+      size_t end = decoded.find('\0', start);
+      if (end == std::string_view::npos) end = decoded.size();
+      if (end > start) {
+        if (field.texts.size() == *valuesLeft) {
+          cut = true;
+          break;
+        }
+        const std::string_view value = decoded.substr(start, end - start);
+        // A genre is resolved after its conversion would be better, but references are ASCII, and
+        // a refinement stays as written: resolving the raw bytes gives the same text.
+        if (genre) {
+          field.texts.push_back(android::id3::ResolveGenreValue(value, v24));
+        } else {
+          field.texts.emplace_back(value);
+        }
+      }
+      start = end + 1;
+    }
     *valuesLeft -= field.texts.size();
     if (cut) fault(kValuesCut);
-    // A genre is resolved after its conversion would be better, but references are ASCII, and a
-    // refinement stays as written: resolving the raw bytes gives the same text.
-    if (genre) {
-      for (std::string& value : field.texts) value = android::id3::ResolveGenreValue(value, v24);
-    }
     field.raw.assign(field.texts.size(), encoding == kLatin1);
   }
   void number(const char* name, uint64_t value) {
@@ -152,6 +147,7 @@ class FieldWriter {
   }
 
   FrameView* mFrame;
+  std::string* mScratch;
   size_t mUsed = 0;  // the frame's fields written; those after it are an earlier view's
 };
 
@@ -427,7 +423,9 @@ void DecodeFrameContent(ID3& tag, const uint8_t* data, size_t size, int depth, s
                         ViewSpares* spares) {
   const std::string& id = out->id;
   const bool v22 = tag.version() == ID3::ID3_V2_2;
-  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out), v22, tag.version() == ID3::ID3_V2_4,
+  std::string ownScratch;
+  std::string* scratch = spares != nullptr ? &spares->text : &ownScratch;
+  FrameReading f{tag, FieldCursor(data, size), FieldWriter(out, scratch), v22, tag.version() == ID3::ID3_V2_4,
                  depth, valuesLeft, out, spares};
   if (id.empty()) {
     f.out.finish();

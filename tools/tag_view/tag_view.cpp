@@ -1,11 +1,13 @@
 #include "tag_view.h"
 
+#include <cstring>   // strlen
 #include <iterator>  // size
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame_content.h"
+#include "media_framework/id3_text.h"  // TimestampYear
 #include "utf8/utf8.h"
 #include "media_framework/id3.h"
 #include "media_library/character_encoding_detector.h"
@@ -34,21 +36,100 @@ constexpr size_t kTextsAtOnce = 32;
 // Frames named in a frame-malformed warning; the count covers the rest.
 constexpr size_t kMaxNamedFrames = 5;
 
+// The text of one of the nine fields as getString gives it, through the reader; false when the tag
+// has neither of its ids.
+bool ReadCommonText(const ID3& id3, const CommonId& common, std::string* text) {
+  // The ID3v2.2 id is looked for only when the other is missing.
+  ID3::Iterator it(id3, common.v23);
+  std::optional<ID3::Iterator> v22;
+  if (it.done()) v22.emplace(id3, common.v22);
+  const ID3::Iterator& found = v22 ? *v22 : it;
+  if (found.done()) return false;
+  android::String8 value;
+  found.getString(&value);
+  text->assign(value.string(), value.length());
+  return true;
+}
+
 std::vector<CommonField> ReadCommon(const ID3& id3) {
   std::vector<CommonField> fields;
   fields.reserve(std::size(kCommonIds));
+  std::string text;
   for (const CommonId& common : kCommonIds) {
-    // The ID3v2.2 id is looked for only when the other is missing.
-    ID3::Iterator it(id3, common.v23);
-    std::optional<ID3::Iterator> v22;
-    if (it.done()) v22.emplace(id3, common.v22);
-    const ID3::Iterator& found = v22 ? *v22 : it;
-    if (found.done()) continue;
-    android::String8 text;
-    found.getString(&text);
-    fields.push_back(CommonField{common.key, std::string(text.string(), text.length())});
+    if (ReadCommonText(id3, common, &text)) fields.push_back(CommonField{common.key, text});
   }
   return fields;
+}
+
+// A frame id of three or four characters as one number, big-endian ("TIT2" 0x54495432); 0 for
+// any other length. Ids hold no zero byte, so ids of the two lengths never compare equal.
+uint32_t PackedId(const char* id, size_t size) {
+  if (size != 3 && size != 4) return 0;
+  uint32_t packed = 0;
+  for (size_t i = 0; i < size; ++i) packed = (packed << 8) | static_cast<uint8_t>(id[i]);
+  return packed;
+}
+uint32_t PackedId(const char* id) { return PackedId(id, std::strlen(id)); }
+
+// The nine fields of an ID3v2 tag from the frames the view decoded already, the text of each as
+// getString gives it for the frame its lookup by id stands on (the first of the tag's own frames
+// with the id: the view lists every frame the reader walks, in its order): the frame's values
+// (empty ones dropped, genres resolved) joined with " / ", nothing for an unknown encoding, the
+// year alone of a "TDRC" standing in for "TYER". A frame whose values the view could not hold whole
+// is read through the reader.
+void CommonFromFrames(const ID3& id3, const std::vector<FrameView>& frames, std::vector<CommonField>* out) {
+  constexpr size_t kCount = std::size(kCommonIds);
+  constexpr size_t kYear = 6;  // kCommonIds' "TYER" row
+  static_assert(kCommonIds[kYear].v23[0] == 'T' && kCommonIds[kYear].v23[1] == 'Y' && kCommonIds[kYear].v23[2] == 'E' &&
+                    kCommonIds[kYear].v23[3] == 'R',
+                "the year row");
+  // An ID3v2.2 tag holds three-character ids only, the later versions four-character ones.
+  const bool v22 = id3.version() == ID3::ID3_V2_2;
+  static const struct Packed {
+    uint32_t ids[2][kCount];  // [v22][row]
+    uint32_t timestamp;
+    Packed() : timestamp(PackedId("TDRC")) {
+      for (size_t row = 0; row < kCount; ++row) {
+        ids[0][row] = PackedId(kCommonIds[row].v23);
+        ids[1][row] = PackedId(kCommonIds[row].v22);
+      }
+    }
+  } kPacked;
+  const uint32_t* ids = kPacked.ids[v22 ? 1 : 0];
+  const FrameView* found[kCount] = {};
+  const FrameView* timestamp = nullptr;
+  for (const FrameView& frame : frames) {
+    const uint32_t id = PackedId(frame.id.data(), frame.id.size());
+    for (size_t row = 0; row < kCount; ++row) {
+      if (id == ids[row] && found[row] == nullptr) found[row] = &frame;
+    }
+    if (!v22 && id == kPacked.timestamp && timestamp == nullptr) timestamp = &frame;
+  }
+  out->reserve(kCount);
+  for (size_t row = 0; row < kCount; ++row) {
+    const FrameView* frame = found[row];
+    const bool yearOnly = frame == nullptr && row == kYear && timestamp != nullptr;
+    if (yearOnly) frame = timestamp;
+    if (frame == nullptr) continue;
+    CommonField& field = out->emplace_back(CommonField{kCommonIds[row].key, std::string()});
+    if (!frame->fault.empty()) {
+      // Cut values, or no encoding the reader knows: the reader's own text.
+      ReadCommonText(id3, kCommonIds[row], &field.value);
+      continue;
+    }
+    if (frame->fields.empty()) continue;
+    const std::vector<std::string>& values = frame->fields.front().texts;
+    if (values.size() == 1) {
+      field.value = values.front();
+    } else {
+      for (const std::string& value : values) {
+        // As the reader joins: a separator after any text so far.
+        if (!field.value.empty()) field.value += " / ";
+        field.value += value;
+      }
+    }
+    if (yearOnly) field.value.resize(android::id3::TimestampYear(field.value).size());
+  }
 }
 
 // The texts of one detector run: every raw text of a view, in a fixed order. The detector takes C
@@ -83,6 +164,8 @@ class TextRun {
       addFrames(&frame.subFrames);
     }
   }
+  // Whether convert() changes any text: some text is legacy.
+  bool converts() const { return mLegacy + mUncounted > 0; }
   // Converts every text with one code page chosen for them all; returns how many were legacy
   // text (neither ASCII nor UTF-8).
   size_t convert() {
@@ -174,6 +257,7 @@ void ClearView(TagView* view) {
   view->version = 0;
   view->warnings.clear();
   view->common.clear();
+  view->commonAsRead.clear();
   view->v1 = V1View();
   view->legacyTexts.clear();
   view->legacySources.clear();
@@ -199,12 +283,15 @@ void ViewTag(ID3& id3, TagView* into) {
   } else if (id3.isValid()) {
     size_t valuesLeft = kMaxListValues;
     DecodeFrames(id3, 0, &valuesLeft, &view.frames, &view.spares);
-    view.common = ReadCommon(id3);
+    CommonFromFrames(id3, view.frames, &view.common);
     // The whole tag's ISO-8859-1 text is one sample for one code page: the common fields and
     // every frame's raw text together.
     TextRun run(&view);
     for (CommonField& field : view.common) run.add(&field.value, field.key, false);
     run.addFrames(&view.frames);
+    if (run.converts()) {
+      for (const CommonField& field : view.common) view.commonAsRead.push_back(field.value);
+    }
     if (const size_t legacy = run.convert()) AddLegacyWarning(legacy, &view);
     size_t faults = 0;
     std::string named;

@@ -45,6 +45,7 @@ struct FrameView {
 struct ViewSpares {
   static constexpr size_t kMaxSpareFrames = 64;
   std::vector<FrameView> frames;
+  std::string text;  // room to decode a text in before it is split into values
 };
 
 struct Warning {
@@ -72,6 +73,10 @@ struct TagView {
   std::vector<Warning> warnings;
   std::vector<FrameView> frames;    // ID3v2 frames in tag order (none for an ID3v1 tag)
   std::vector<CommonField> common;  // the nine fields the tag has, in the library's order
+  // For an ID3v2 tag with legacy text, the texts of `common` as read, before the whole tag's
+  // conversion (for a reader of the nine fields alone, which converts them on their own); empty
+  // when the texts of `common` are as read.
+  std::vector<std::string> commonAsRead;
   V1View v1;                        // the ID3v1 tag read beside the ID3v2 one, or the tag itself
   // The ID3v2 tag's legacy texts (neither ASCII nor UTF-8) as they were before conversion: the
   // sample the code page was detected from, for tools that weigh the pages themselves; and the

@@ -4,6 +4,7 @@
 
 #include "byte_reader.h"
 #include "genre.h"
+#include "media_framework/id3_text.h"  // TimestampYear
 #include "text_decoding.h"
 #include "utf8/utf8.h"
 
@@ -34,17 +35,6 @@ void JoinValues(std::string_view decoded, const TextRequest& request, std::strin
     }
     start = end + 1;
   }
-}
-
-// The year of a "TDRC" timestamp standing in for "TYER": its first four characters when they are
-// four ASCII digits, else the whole text, so that no part of a word ("Mar " of "Mar 15 1998")
-// passes for a year.
-std::string_view TimestampYear(std::string_view text) {
-  if (text.size() < 4) return text;
-  for (size_t i = 0; i < 4; ++i) {
-    if (text[i] < '0' || text[i] > '9') return text;
-  }
-  return text.substr(0, 4);
 }
 
 }  // namespace

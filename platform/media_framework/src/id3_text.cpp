@@ -21,5 +21,13 @@ bool DecodeFrameText(uint8_t encoding, const uint8_t* data, size_t size, std::st
 
 std::string ResolveGenreValue(std::string_view value, bool v24) { return ResolveGenre(value, v24); }
 
+std::string_view TimestampYear(std::string_view text) {
+  if (text.size() < 4) return text;
+  for (size_t i = 0; i < 4; ++i) {
+    if (text[i] < '0' || text[i] > '9') return text;
+  }
+  return text.substr(0, 4);
+}
+
 }  // namespace id3
 }  // namespace android

@@ -57,7 +57,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from generated_file import output_args, require_sources, write_lines  # noqa: E402
 import code_pages  # noqa: E402
-from word_lists import FOLD, WORD_LISTS, list_words  # noqa: E402
+from word_lists import FOLD, MAX_WORDS, WORD_LISTS, list_words  # noqa: E402
 
 try:
     import icu  # PyICU (python3-icu)
@@ -76,7 +76,6 @@ MIN_SHARE = 1e-5
 # A word list counts as much text as the catalogs, and where they are fewer than MIN_TEXT characters
 # (Icelandic, Hebrew, Arabic) as MIN_TEXT: a model of little text explains anything.
 MIN_TEXT = 500000
-MAX_WORDS = 60000  # a longer list is thinned to every n-th word: its letters count, not its size
 # The counted frequency lists count twenty times the catalogs' Han text: the catalogs (software
 # vocabulary: 锂 "lithium" would score well) are a minor part, a twenty-first, of the Han unigram; the
 # general counted sources carry it. Set on the development part (3, 6, 10, 20, 40 tried).

@@ -56,6 +56,9 @@ WORD_LISTS = [
 
 # Romanian is written with comma-below s and t; the legacy code pages carry only the cedilla forms,
 # which Romanian taggers used in their place.
+# The text model counts a longer list thinned to every n-th word: its letters count, not its size.
+MAX_WORDS = 60000
+
 FOLD = {"ro": {"ș": "ş", "ț": "ţ"}}
 
 

@@ -2,6 +2,7 @@
 
 #include <charconv>  // to_chars
 #include <cstdint>
+#include <cstring>  // memcpy
 
 #include "text/text_escape.h"
 
@@ -53,15 +54,42 @@ void AppendFrameText(std::string* out, const tagview::FrameView& frame, size_t d
   for (const tagview::FrameView& sub : frame.subFrames) AppendFrameText(out, sub, depth + 1);
 }
 
+// Whether text goes into a JSON string as it is: printable ASCII but the quote and the backslash.
+bool IsPlainJson(const std::string& text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// before + text as a JSON string + after, in one append when the text is short and needs no
+// escape (frame ids and field names, which are), else piece by piece.
+template <size_t NBefore, size_t NAfter>
+void AppendQuoted(std::string* out, const char (&before)[NBefore], const std::string& text, const char (&after)[NAfter]) {
+  char joined[64];
+  const size_t size = NBefore - 1 + 1 + text.size() + 1 + NAfter - 1;
+  if (size > sizeof joined || !IsPlainJson(text)) {
+    out->append(before, NBefore - 1);
+    AppendString(out, text);
+    out->append(after, NAfter - 1);
+    return;
+  }
+  char* at = joined;
+  std::memcpy(at, before, NBefore - 1);
+  at += NBefore - 1;
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  *at++ = '"';
+  std::memcpy(at, after, NAfter - 1);
+  out->append(joined, size);
+}
+
 void AppendFrameJson(std::string* out, const tagview::FrameView& frame) {
-  out->append("{\"id\":");
-  AppendString(out, frame.id);
-  out->append(",\"size\":");
+  AppendQuoted(out, "{\"id\":", frame.id, ",\"size\":");
   AppendCount(out, frame.size);
   for (const tagview::Field& field : frame.fields) {
-    out->push_back(',');
-    AppendString(out, field.name);
-    out->push_back(':');
+    AppendQuoted(out, ",", field.name, ":");
     if (field.isNumber) {
       AppendCount(out, field.number);
     } else if (field.list || field.texts.size() != 1) {

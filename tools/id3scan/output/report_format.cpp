@@ -2,7 +2,7 @@
 
 #include <charconv>  // to_chars
 #include <cstdio>    // snprintf
-#include <cstring>   // strlen, strcmp
+#include <cstring>   // memcpy, strlen, strcmp
 
 #include "output/frame_format.h"
 #include "text/text_escape.h"
@@ -22,7 +22,11 @@ bool IsKnownKey(const char* key) {
   return false;
 }
 
-bool KeyIs(const metadata& pair, const char* key) { return std::strcmp(OrEmpty(pair.key), key) == 0; }
+// The first letters tell most of the nine keys apart without a call.
+bool KeyIs(const metadata& pair, const char* key) {
+  const char* own = OrEmpty(pair.key);
+  return own[0] == key[0] && std::strcmp(own, key) == 0;
+}
 
 // A number as JSON writes it: up to six significant digits, no exponent for 0..1.
 std::string Decimal(double value, const char* format = "%.6g") {
@@ -147,12 +151,26 @@ void AppendJsonValue(std::string* out, const std::string& value) {
   AppendJsonString(out, value.data(), value.size(), InvalidUtf8::kReplace);
 }
 
+// `,"key":` (no comma before the first) in one append: keys are short names of ours.
 void AppendJsonKey(std::string* out, bool* first, const char* key) {
-  if (!*first) out->push_back(',');
+  char text[64];
+  const size_t size = std::strlen(key);
+  if (size + 4 > sizeof text) {
+    if (!*first) out->push_back(',');
+    *first = false;
+    out->push_back('"');
+    out->append(key, size);
+    out->append("\":");
+    return;
+  }
+  text[0] = ',';
+  text[1] = '"';
+  std::memcpy(text + 2, key, size);
+  text[size + 2] = '"';
+  text[size + 3] = ':';
+  const size_t skip = *first ? 1 : 0;
+  out->append(text + skip, size + 4 - skip);
   *first = false;
-  out->push_back('"');
-  out->append(key);
-  out->append("\":");
 }
 
 // The values of the pairs from `i` on whose key is key: one string, or an array of several.

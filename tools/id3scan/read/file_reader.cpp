@@ -9,7 +9,9 @@
 #include "audio_properties.h"
 #include "media_framework/data_source.h"
 #include "media_framework/id3.h"
+#include "media_library/character_encoding_detector.h"
 #include "media_library/page_evidence.h"
+#include "utf8/utf8.h"
 
 namespace {
 
@@ -98,30 +100,97 @@ bool IsCommonFrame(const std::string& id) {
 int FileReader::read(const char* path, FileOrigin origin, FileReport* report) {
   report->clear();
   mReport = report;
+  mFileStarted = false;
+  mId3.reset();
+  mViewBuilt = false;
+  mTagFromReader = false;
   const bool more = mChoices.view || mChoices.audio || mChoices.frames || mChoices.mergeV1;
   const int error = mScanner.scan(path, origin, &report->tag, more ? this : nullptr);
   mReport = nullptr;
   return error;
 }
 
-void FileReader::visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) {
+bool FileReader::startFile(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) {
+  if (mFileStarted) return true;
   struct stat st;
   if (size < 0) {
-    if (fstat(fd, &st) != 0) return;
+    if (fstat(fd, &st) != 0) return false;
     size = st.st_size;
   }
   mFile.reset(fd, static_cast<uint64_t>(size), prefix, prefixSize);
-  if (mChoices.view || mChoices.frames || mChoices.mergeV1) readView();
+  mFileStarted = true;
+  return true;
+}
+
+// The view's reader holds the tag the library would parse from the same bytes (the scan offers
+// only a tag within the size probe's cap, which the library reads whole too): the nine fields are
+// taken from the view instead of being read a second time by the library.
+bool FileReader::readV2(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size, TagView* tag) {
+  if (!wantsView() || !startFile(fd, prefix, prefixSize, size)) return false;
+  buildView();
+  if (mId3->version() < android::ID3::ID3_V2_2) return false;  // no valid ID3v2 tag: the scan reads ID3v1
+  fillTag(tag);
+  mTagFromReader = true;
+  return true;
+}
+
+void FileReader::visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) {
+  if (!startFile(fd, prefix, prefixSize, size)) return;
+  if (wantsView()) readView();
   if (mChoices.audio) readAudio();
+}
+
+void FileReader::buildView() {
+  if (mViewBuilt) return;
+  android::sp<android::DataSource> source(new CachedDataSource(&mFile));
+  mId3.emplace(source, false, 0, android::ID3::kReadV1Beside);
+  tagview::ViewTag(*mId3, &mReport->view);
+  mViewBuilt = true;
+}
+
+// The nine fields as the library gives them for the ID3v2 tag the view's reader holds: the texts the
+// view read for them (getString's), converted on their own as the library converts them, in its
+// order; the version and the picture from the same reader.
+void FileReader::fillTag(TagView* tag) {
+  const tagview::TagView& view = mReport->view;
+  const size_t count = view.common.size();
+  mValues.resize(count);
+  mPairs.resize(count);
+  bool legacy = false;
+  for (size_t i = 0; i < count; ++i) {
+    mValues[i] = view.commonAsRead.empty() ? view.common[i].value : view.commonAsRead[i];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(mValues[i].data());
+    legacy = legacy || !android::IsWellFormedUtf8(bytes, mValues[i].size());
+  }
+  // ASCII and UTF-8 alone the library's conversion leaves as they are.
+  if (legacy) {
+    android::CharacterEncodingDetector detector;
+    for (size_t i = 0; i < count; ++i) detector.addTag(view.common[i].key, mValues[i].c_str());
+    detector.detectAndConvert();
+    for (size_t i = 0; i < count; ++i) {
+      const char* key = nullptr;
+      const char* value = nullptr;
+      if (detector.getTag(static_cast<int>(i), &key, &value) == 0) mValues[i] = value;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) mPairs[i] = metadata{view.common[i].key, mValues[i].c_str()};
+  tag->version = mId3->version();
+  tag->pairs = mPairs.data();
+  tag->pairCount = count;
+  unsigned size = 0;
+  const void* picture = mId3->getAlbumArt(&size, &mMime);
+  if (picture != nullptr && size > 0) {
+    tag->picture = static_cast<const unsigned char*>(picture);
+    tag->pictureSize = size;
+    tag->mime = mMime.string();
+  }
 }
 
 void FileReader::readView() {
   FileReport& report = *mReport;
-  {
-    android::sp<android::DataSource> source(new CachedDataSource(&mFile));
-    android::ID3 id3(source, false, 0, android::ID3::kReadV1Beside);
-    tagview::ViewTag(id3, &report.view);
-  }
+  buildView();
+  // Kept only while the tag's picture may point into it: a tag the library read needs it no more.
+  if (!mTagFromReader) mId3.reset();
   report.hasView = true;
   if (mChoices.mergeV1) mergeV1();
   for (const tagview::Warning& warning : report.view.warnings) report.warnings.push_back({warning.code, warning.message});

@@ -3,6 +3,11 @@
 // over the same bytes and the audio properties after the tag.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media_framework/id3.h"
 #include "read/cached_file.h"
 #include "read/file_report.h"
 #include "read/file_scanner.h"
@@ -30,9 +35,16 @@ class FileReader final : private OpenFileVisitor {
 
  private:
   void visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) override;
+  // With the view: the tag view and the nine fields from one platform reader (see readV2).
+  bool readV2(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size, TagView* tag) override;
   // With the audio: its first frames too (the audio reader looks for the first in 16 KiB).
   size_t readAhead() const override { return mChoices.audio ? 16 * 1024 : kReadAhead; }
+  // Starts mFile on the open file, once per file; false when its size cannot be had.
+  bool startFile(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size);
+  bool wantsView() const { return mChoices.view || mChoices.frames || mChoices.mergeV1; }
+  void buildView();
   void readView();
+  void fillTag(TagView* tag);
   void readAudio();
   void mergeV1();
 
@@ -40,4 +52,13 @@ class FileReader final : private OpenFileVisitor {
   FileScanner mScanner;
   CachedFile mFile;
   FileReport* mReport = nullptr;
+  bool mFileStarted = false;
+  // The platform reader of the file read, for the view and, for an ID3v2 tag, the nine fields and
+  // the picture (whose bytes it holds until the next file; let go after the view otherwise).
+  std::optional<android::ID3> mId3;
+  bool mViewBuilt = false;
+  bool mTagFromReader = false;  // the tag was filled from mId3
+  std::vector<std::string> mValues;  // the nine fields' texts the tag's pairs point to
+  std::vector<metadata> mPairs;
+  android::String8 mMime;
 };

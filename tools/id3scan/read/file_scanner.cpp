@@ -73,7 +73,7 @@ int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag, OpenFil
   // A size known from the open: no read past the end to find it.
   if (size >= 0 && static_cast<uint64_t>(size) < kHeadSize + readAhead)
     readAhead = size > static_cast<int64_t>(kHeadSize) ? static_cast<size_t>(size) - kHeadSize : 0;
-  int error = scanSeekable(fd, tag, readAhead, size, &stream);
+  int error = scanSeekable(fd, tag, readAhead, size, visitor, &stream);
   if (error == 0 && !stream && visitor != nullptr)
     visitor->visit(fd, mBuffer.data(), mPrefixSize, mWhole ? static_cast<int64_t>(mPrefixSize) : -1);
   close(fd);
@@ -82,7 +82,8 @@ int FileScanner::scan(const char* path, FileOrigin origin, TagView* tag, OpenFil
 
 // The head, the tag it announces and the bytes after it: the first read takes the head and
 // readAhead bytes more, which hold the whole tag of most files (and all of a small file).
-int FileScanner::scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t size, bool* stream) {
+int FileScanner::scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t size, OpenFileVisitor* visitor,
+                              bool* stream) {
   const size_t first = kHeadSize + readAhead;
   if (mBuffer.size() < first) mBuffer.resize(first);
   const ssize_t head = ReadAt(fd, mBuffer.data(), first, 0);
@@ -107,6 +108,11 @@ int FileScanner::scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t si
                (size >= 0 && have + static_cast<size_t>(got) == static_cast<uint64_t>(size));
       have += static_cast<size_t>(got);
       mPrefixSize = have;
+    }
+    // A tag the probe cut at its cap is parsed from the cut bytes by the library alone.
+    if (visitor != nullptr && want < static_cast<size_t>(kMaxV2Read) &&
+        visitor->readV2(fd, mBuffer.data(), mPrefixSize, mWhole ? static_cast<int64_t>(mPrefixSize) : -1, tag)) {
+      return 0;
     }
     // The tag's bytes, as many as the file holds, and nothing after them.
     if (parseV2(want < have ? want : have)) {

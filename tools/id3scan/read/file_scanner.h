@@ -37,6 +37,16 @@ class OpenFileVisitor {
   virtual void visit(int fd, const unsigned char* prefix, size_t prefixSize, int64_t size) = 0;
   // How many bytes after the head the scan reads in its first read.
   virtual size_t readAhead() const = 0;
+  // Offered the ID3v2 tag a file's head announces (one of less than the size probe's cap), read with
+  // the same platform reader and text conversion the library parses it with, before the scan parses
+  // it with the library: fd and prefix[0, prefixSize), with the whole tag as far as the file holds
+  // it, and size as for visit(). Returns true when it filled *tag with what the library would give
+  // (then the scan does not parse the tag), false when the scan is to go on as without it (the tag
+  // not valid, or not read here). *tag's pointers belong to the visitor, valid until its next file.
+  virtual bool readV2(int /*fd*/, const unsigned char* /*prefix*/, size_t /*prefixSize*/, int64_t /*size*/,
+                      TagView* /*tag*/) {
+    return false;
+  }
 };
 
 // One per thread. Each scan uses a fresh parser handle, so that no pair of one file can show in
@@ -62,7 +72,7 @@ class FileScanner {
   static uint64_t openCount();
 
  private:
-  int scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t size, bool* stream);
+  int scanSeekable(int fd, TagView* tag, size_t readAhead, int64_t size, OpenFileVisitor* visitor, bool* stream);
   int scanStream(int fd, TagView* tag);
   bool parseV2(size_t size);
   bool parseV1(const unsigned char* last128);

@@ -21,5 +21,10 @@ bool DecodeFrameText(uint8_t encoding, const uint8_t* data, size_t size, std::st
 // also resolves the bare ID3v2.4 keywords "RX" and "CR".
 std::string ResolveGenreValue(std::string_view value, bool v24);
 
+// The text getString gives for a "TDRC" timestamp standing in for "TYER", from the timestamp's text:
+// its first four characters when they are four ASCII digits, else the whole text, so that no part of
+// a word ("Mar " of "Mar 15 1998") passes for a year. Points into `text`.
+std::string_view TimestampYear(std::string_view text);
+
 }  // namespace id3
 }  // namespace android
