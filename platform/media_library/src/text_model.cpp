@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>  // index_sequence
 
 #include "icu_usage.h"
 
@@ -182,18 +184,31 @@ struct WordCase {
 
 class Model {
  public:
-  explicit Model(const LanguageData& data) : mData(data), mN(data.symbolCount), mBigram(mN * mN) {
-    for (size_t a = 0; a < mN; ++a) {
-      for (size_t b = 0; b < mN; ++b) mBigram[a * mN + b] = data.backoff[a] + data.unigram[b];
+  // `dense`: with a table of every pair's bits (the groups' tables hold the others' in their order).
+  Model(const LanguageData& data, bool dense) : mData(data), mN(data.symbolCount), mToSpace(mN) {
+    for (size_t a = 0; dense && a < mN; ++a) {
+      for (size_t b = 0; b < mN; ++b) mBigram.push_back(bigram(static_cast<uint16_t>(a), static_cast<uint16_t>(b)));
     }
-    for (size_t i = 0; i < data.pairCount; ++i) mBigram[data.pairs[i].a * mN + data.pairs[i].b] = data.pairs[i].bits;
+    for (size_t a = 0; a < mN; ++a) mToSpace[a] = a == kBoundary ? 0.0f : bigram(static_cast<uint16_t>(a), kBoundary);
+    for (size_t p = 0; p < 4; ++p) mCaseBits[p] = data.cased ? data.caseBits[p] : 0.0f;
   }
   const LanguageData& data() const { return mData; }
-  float bigram(uint16_t a, uint16_t b) const { return mBigram[a * mN + b]; }
+  float bigram(uint16_t a, uint16_t b) const {  // log2 P(b | a): the pair's counted bits, or the back-off's
+    const PairBits* end = mData.pairs + mData.pairCount;
+    const PairBits* it = std::lower_bound(mData.pairs, end, PairBits{a, b, 0}, [](const PairBits& x, const PairBits& y) {
+      return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    return it != end && it->a == a && it->b == b ? it->bits : mData.backoff[a] + mData.unigram[b];
+  }
+  float dense(uint16_t a, uint16_t b) const { return mBigram[a * mN + b]; }  // a dense model's bigram
   float caseBits(const WordCase& w) const {
     const int p = w.pattern();
     return p < 0 || !mData.cased || !(gTerms & kTermCase) ? 0.0f : mData.caseBits[p];
   }
+  size_t symbols() const { return mN; }
+  const float* bigrams() const { return mBigram.data(); }
+  const float* toSpace() const { return mToSpace.data(); }
+  const float* caseTable() const { return mCaseBits; }
   uint16_t own(char32_t folded) const {
     const uint32_t* end = mData.symbols + (mN - kClassCount);
     const uint32_t* it = std::lower_bound(mData.symbols, end, static_cast<uint32_t>(folded));
@@ -214,10 +229,22 @@ class Model {
  private:
   const LanguageData& mData;
   size_t mN;
-  std::vector<float> mBigram;  // log2 P(b | a) at [a * n + b]
+  std::vector<float> mBigram;  // dense: log2 P(b | a) at [a * n + b]
+  std::vector<float> mToSpace;  // log2 P(boundary | a), 0 after the boundary itself (no term)
+  float mCaseBits[4];           // by case pattern, 0 for a language without case
 };
 
 constexpr size_t kLanguageCount = sizeof(kLanguages) / sizeof(kLanguages[0]);
+constexpr bool PairsInOrder() {
+  for (const LanguageData* d : kLanguages) {
+    for (size_t i = 1; i < d->pairCount; ++i) {
+      const PairBits &x = d->pairs[i - 1], &y = d->pairs[i];
+      if (x.a > y.a || (x.a == y.a && x.b >= y.b)) return false;
+    }
+  }
+  return true;
+}
+static_assert(PairsInOrder(), "each language's pairs sorted, each once (Model::bigram searches them)");
 static_assert(kLanguageCount < AsciiBits::kSlots, "a slot per language, and the last for English");
 constexpr size_t kTrailSpan = 0xFF - 0x40;                // trails 0x40..0xFE
 constexpr size_t kPairIndex = 256;                        // index of the first double-byte character
@@ -225,19 +252,105 @@ constexpr size_t kRareIndex = kPairIndex + 126 * kTrailSpan;  // three- and four
 constexpr size_t kMultiByteIndices = kRareIndex + 1;
 constexpr size_t kId3v1FieldSize = 30;
 
-// One language of a page: its model, its share and the symbol of each character the page decodes.
+// One language of a page: its model and its share.
 struct PageLanguage {
   const Model* model;
-  size_t index;                 // of the model in kLanguages
-  double shareBits;             // log2 P(language | page)
-  std::vector<Entry> entries;   // by character index (CharIndex)
+  size_t index;      // of the model in kLanguages
+  double shareBits;  // log2 P(language | page)
 };
+
+// A character as the languages of a group read it: its group symbol (for an ASCII letter in languages
+// not written in Latin letters, the shared Latin model's symbol), and its kind and case in one byte.
+uint8_t KindAndCase(const Entry& e) { return static_cast<uint8_t>(e.kind | e.letterCase << 4); }
+
+// Languages scored side by side: they give every character the same kind (all are written in Latin
+// letters, or none is), so a value's word and case state is one for all of them. A group symbol
+// stands for one symbol of each language; each table holds the languages' terms next to each other
+// ([... * count + l]), so that one step reads them all from one place. Symbol 0 is the boundary.
+struct Group {
+  size_t count;        // languages
+  size_t symbols;
+  uint16_t asciiWord;  // the group symbol of an ASCII word (kAsciiWord in each language)
+  const uint16_t* symbolOf;  // by character index
+  const uint8_t* kindOf;     // by character index: KindAndCase
+  const float* emit;   // a class symbol's share for the character, by character index
+  const float* pairs;  // log2 P(b | a), by a * symbols + b
+  const float* toSpace;   // log2 P(boundary | a), by a; 0 after the boundary (no term)
+  const float* caseBits;  // by case pattern
+};
+
+// A group of a page's languages with its tables.
+struct PageGroup {
+  Group group;
+  size_t members[kMaxLanguages];  // each language's place among the page's
+  std::vector<uint16_t> symbolOf;
+  std::vector<uint8_t> kindOf;
+  std::vector<float> emit, pairs, toSpace, caseBits;
+};
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+// The tables of a group grow with the square of its symbols: past this many, its languages are
+// scored apart (each alone has at most its own symbols and the classes).
+constexpr size_t kMaxGroupSymbols = 512;
+
+// The group of `count` languages (of one kind) reading the characters chars[index] (kNoCharacter
+// where the page decodes none); null when the languages together have too many symbols.
+std::unique_ptr<PageGroup> MakeGroup(const Model* const* models, size_t count, const std::vector<char32_t>& chars,
+                                     const Model& shared) {
+  auto g = std::make_unique<PageGroup>();
+  std::map<std::vector<uint16_t>, uint16_t> ids;
+  std::vector<std::vector<uint16_t>> symbols;  // each group symbol's languages' symbols
+  auto Id = [&](const std::vector<uint16_t>& own) {
+    const auto added = ids.emplace(own, static_cast<uint16_t>(symbols.size()));
+    if (added.second) symbols.push_back(own);
+    return added.first->second;
+  };
+  Id(std::vector<uint16_t>(count, kBoundary));
+  const uint16_t asciiWord = Id(std::vector<uint16_t>(count, kAsciiWord));
+  g->symbolOf.resize(chars.size());
+  g->kindOf.resize(chars.size());
+  g->emit.resize(chars.size() * count);
+  std::vector<uint16_t> own(count);
+  Entry e{};
+  for (size_t i = 0; i < chars.size(); ++i) {
+    for (size_t l = 0; l < count; ++l) {
+      e = chars[i] == kNoCharacter ? Entry{kControl, kUndecodable, 0, 0.0f}
+                                   : models[l]->entry(chars[i], AskIcu(chars[i]), shared);
+      own[l] = e.symbol;
+      g->emit[i * count + l] = e.emitBits;
+    }
+    g->symbolOf[i] = e.kind == kAsciiLetter ? e.symbol : Id(own);
+    g->kindOf[i] = KindAndCase(e);  // alike in all
+  }
+  const size_t n = symbols.size();
+  if (count > 1 && n > kMaxGroupSymbols) return nullptr;
+  g->pairs.resize(n * n * count);
+  g->toSpace.resize(n * count);
+  g->caseBits.resize(4 * count);
+  for (size_t l = 0; l < count; ++l) {
+    const Model& m = *models[l];
+    for (size_t a = 0; a < n; ++a) {
+      for (size_t b = 0; b < n; ++b) g->pairs[(a * n + b) * count + l] = m.bigram(symbols[a][l], symbols[b][l]);
+      g->toSpace[a * count + l] = m.toSpace()[symbols[a][l]];
+    }
+    for (size_t p = 0; p < 4; ++p) g->caseBits[p * count + l] = m.caseTable()[p];
+  }
+  g->group = {count, n, asciiWord, g->symbolOf.data(), g->kindOf.data(), g->emit.data(), g->pairs.data(),
+              g->toSpace.data(), g->caseBits.data()};
+  return g;
+}
+
+// The one-language group of a dense `model` over its own symbols, for characters read by the caller.
+Group ModelGroup(const Model& model, const uint16_t* symbolOf, const uint8_t* kindOf, const float* emit) {
+  return {1, model.symbols(), kAsciiWord, symbolOf, kindOf, emit, model.bigrams(), model.toSpace(), model.caseTable()};
+}
 
 struct State {
   std::vector<std::unique_ptr<Model>> models;  // kLanguages' order; the first is the shared Latin model
   std::array<std::vector<PageLanguage>, kCodePageCount> pages;
+  std::array<std::vector<std::unique_ptr<PageGroup>>, kCodePageCount> groups;
   std::array<double, kCodePageCount> priorBits;
-  Entry sharedAscii[128];  // the shared Latin model's entries for ASCII
+  std::unique_ptr<PageGroup> english;  // the shared Latin model alone, reading ASCII
 };
 
 const State& Built() {
@@ -245,9 +358,12 @@ const State& Built() {
     EnsureTables();
     CountIcuCall();
     auto* s = new State;
-    for (const LanguageData* data : kLanguages) s->models.emplace_back(new Model(*data));
-    const Model& shared = *s->models[0];
-    for (char32_t c = 0; c < 128; ++c) s->sharedAscii[c] = shared.entry(c, AskIcu(c), shared);
+    for (const LanguageData* data : kLanguages) s->models.emplace_back(new Model(*data, s->models.empty()));
+    const Model* sharedModel = s->models[0].get();
+    const Model& shared = *sharedModel;
+    std::vector<char32_t> ascii(128);
+    for (char32_t c = 0; c < 128; ++c) ascii[c] = c;
+    s->english = MakeGroup(&sharedModel, 1, ascii, shared);
     for (size_t p = 0; p < kCodePageCount; ++p) {
       const CodePage page = static_cast<CodePage>(p);
       s->priorBits[p] = std::log2(Info(page).prior);
@@ -267,27 +383,45 @@ const State& Built() {
         const size_t index = static_cast<size_t>(
             std::find_if(s->models.begin(), s->models.end(), [m](const auto& p) { return p.get() == m; }) -
             s->models.begin());
-        PageLanguage pl{m, index, std::log2(m->data().share / total), {}};
-        pl.entries.assign(Info(page).multiByte ? kMultiByteIndices : 256, Entry{kControl, kUndecodable, 0, 0.0f});
-        for (unsigned b = 0; b < 256; ++b) {
-          const uint8_t byte = static_cast<uint8_t>(b);
-          const DecodedChar d = DecodeChar(page, &byte, 1);
-          if (d.valid && !d.truncated) pl.entries[b] = m->entry(d.cp, AskIcu(d.cp), shared);
-        }
-        if (Info(page).multiByte) {
-          for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-              const uint8_t bytes[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
-              const DecodedChar d = DecodeChar(page, bytes, 2);
-              if (d.valid && !d.truncated && d.length == 2) {
-                const size_t index = kPairIndex + (lead - 0x81) * kTrailSpan + (trail - 0x40);
-                pl.entries[index] = m->entry(d.cp, AskIcu(d.cp), shared);
-              }
-            }
+        s->pages[p].push_back(PageLanguage{m, index, std::log2(m->data().share / total)});
+      }
+      // The character of each index (CharIndex), where the page decodes one.
+      std::vector<char32_t> chars(Info(page).multiByte ? kMultiByteIndices : 256, kNoCharacter);
+      for (unsigned b = 0; b < 256; ++b) {
+        const uint8_t byte = static_cast<uint8_t>(b);
+        const DecodedChar d = DecodeChar(page, &byte, 1);
+        if (d.valid && !d.truncated) chars[b] = d.cp;
+      }
+      if (Info(page).multiByte) {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+          for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const uint8_t bytes[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+            const DecodedChar d = DecodeChar(page, bytes, 2);
+            if (d.valid && !d.truncated && d.length == 2) chars[kPairIndex + (lead - 0x81) * kTrailSpan + (trail - 0x40)] = d.cp;
           }
-          pl.entries[kRareIndex] = m->entry(0xFFFF, AskIcu(0xFFFF), shared);  // forms GBK-era taggers never wrote
         }
-        s->pages[p].push_back(std::move(pl));
+        chars[kRareIndex] = 0xFFFF;  // forms GBK-era taggers never wrote
+      }
+      // The languages written in Latin letters, then the others: each kind a group.
+      for (const bool latin : {true, false}) {
+        const Model* members[kMaxLanguages];
+        size_t places[kMaxLanguages];
+        size_t count = 0;
+        for (size_t l = 0; l < models.size(); ++l) {
+          if (models[l]->data().latin != latin) continue;
+          places[count] = l;
+          members[count++] = models[l];
+        }
+        if (count == 0) continue;
+        if (auto group = MakeGroup(members, count, chars, shared)) {
+          std::copy(places, places + count, group->members);
+          s->groups[p].push_back(std::move(group));
+          continue;
+        }
+        for (size_t j = 0; j < count; ++j) {
+          s->groups[p].push_back(MakeGroup(&members[j], 1, chars, shared));
+          s->groups[p].back()->members[0] = places[j];
+        }
       }
     }
     return s;
@@ -295,75 +429,82 @@ const State& Built() {
   return *kState;
 }
 
-// Scores one value's entries under one language, in bits.
-class ValueScore {
- public:
-  ValueScore(const Model& m, const Model& shared) : mModel(m), mShared(shared) {}
-
-  void add(const Entry& e) {
-    switch (e.kind) {
-      case kAsciiLetter:
-        if (!mInAscii) {
-          mBits += mModel.caseBits(mCase);
-          mCase = WordCase{};
-          mBits += mModel.bigram(mPrev, kAsciiWord);
-          mPrev = kAsciiWord;
-          mInAscii = true;
-          mAsciiPrev = kBoundary;
-          mAsciiCase = WordCase{};
-        }
-        mBits += mShared.bigram(mAsciiPrev, e.symbol);
-        mAsciiPrev = e.symbol;
-        mAsciiCase.add(e.letterCase);
-        return;
-      case kWordChar:
-        endAscii();
-        mBits += mModel.bigram(mPrev, e.symbol) + ((gTerms & kTermClassShare) ? e.emitBits : 0.0f);
-        mPrev = e.symbol;
-        mCase.add(e.letterCase);
-        return;
-      default:  // a space (a word boundary) or punctuation (a symbol that ends a word's case)
-        endAscii();
-        mBits += mModel.caseBits(mCase);
-        mCase = WordCase{};
-        if (e.kind == kSpace) {
-          if (mPrev != kBoundary) mBits += mModel.bigram(mPrev, kBoundary);
-          mPrev = kBoundary;
-          return;
-        }
-        mBits += mModel.bigram(mPrev, e.symbol) + ((gTerms & kTermClassShare) ? e.emitBits : 0.0f);
-        mPrev = e.symbol;
+// Scores one value, its characters' indices, under the languages of group `g` side by side, in bits,
+// into out[0..g.count): each language's sum gets the very terms, in the same order, that it would get
+// scored alone, and the sums are independent chains of additions, which the processor overlaps.
+template <size_t count, typename Index>  // count: g.count, known to the compiler
+void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& shared, double* out) {
+  const bool classShare = (gTerms & kTermClassShare) != 0, caseTerm = (gTerms & kTermCase) != 0;
+  double bits[kMaxLanguages];
+  for (size_t l = 0; l < count; ++l) bits[l] = 0;
+  auto Add = [&](const float* terms) {
+    for (size_t l = 0; l < count; ++l) bits[l] += terms[l];
+  };
+  size_t prev = 0;
+  WordCase word, asciiWord;  // the word in progress; its part in ASCII letters (the shared Latin model's)
+  bool inAscii = false;
+  uint16_t asciiPrev = kBoundary;
+  auto EndAscii = [&] {
+    if (!inAscii) return;
+    inAscii = false;
+    const float ends = shared.dense(asciiPrev, kBoundary) + shared.caseBits(asciiWord);
+    for (size_t l = 0; l < count; ++l) bits[l] += ends;
+  };
+  auto EndCase = [&] {  // a case pattern adds nothing when the word has none, or the term is off
+    const int pattern = word.pattern();
+    if (pattern >= 0 && caseTerm) Add(&g.caseBits[static_cast<size_t>(pattern) * count]);
+    word = WordCase{};
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const size_t index = indices[i];
+    const uint16_t symbol = g.symbolOf[index];
+    const uint8_t kind = g.kindOf[index] & 15, letterCase = g.kindOf[index] >> 4;
+    if (kind == kAsciiLetter) {
+      if (!inAscii) {
+        EndCase();
+        Add(&g.pairs[(prev * g.symbols + g.asciiWord) * count]);
+        prev = g.asciiWord;
+        inAscii = true;
+        asciiPrev = kBoundary;
+        asciiWord = WordCase{};
+      }
+      const float letter = shared.dense(asciiPrev, symbol);
+      for (size_t l = 0; l < count; ++l) bits[l] += letter;
+      asciiPrev = symbol;
+      asciiWord.add(letterCase);
+      continue;
     }
+    EndAscii();
+    if (kind != kWordChar) EndCase();  // a space (a word boundary) or punctuation (a symbol)
+    if (kind == kSpace) {
+      Add(&g.toSpace[prev * count]);
+      prev = 0;
+      continue;
+    }
+    const float* pair = &g.pairs[(prev * g.symbols + symbol) * count];
+    const float* emit = &g.emit[index * count];
+    for (size_t l = 0; l < count; ++l) bits[l] += pair[l] + (classShare ? emit[l] : 0.0f);
+    prev = symbol;
+    if (kind == kWordChar) word.add(letterCase);
   }
+  EndAscii();
+  EndCase();
+  Add(&g.toSpace[prev * count]);
+  for (size_t l = 0; l < count; ++l) out[l] = bits[l];
+}
 
-  double finish() {
-    endWord();
-    return mBits;
-  }
-
- private:
-  void endAscii() {
-    if (!mInAscii) return;
-    mInAscii = false;
-    mBits += mShared.bigram(mAsciiPrev, kBoundary) + mShared.caseBits(mAsciiCase);
-  }
-  void endWord() {
-    endAscii();
-    mBits += mModel.caseBits(mCase);
-    mCase = WordCase{};
-    if (mPrev != kBoundary) mBits += mModel.bigram(mPrev, kBoundary);
-    mPrev = kBoundary;
-  }
-
-  const Model& mModel;
-  const Model& mShared;
-  double mBits = 0;
-  uint16_t mPrev = kBoundary;
-  WordCase mCase;
-  bool mInAscii = false;
-  uint16_t mAsciiPrev = kBoundary;
-  WordCase mAsciiCase;
-};
+// ScoreGroup with the group's languages counted at compile time, so that the sums stay in registers.
+template <typename Index, size_t... kLess>
+void ScoreAnyGroup(const Group& g, const Index* indices, size_t n, const Model& shared, double* out,
+                   std::index_sequence<kLess...>) {
+  static constexpr void (*kScore[])(const Group&, const Index*, size_t, const Model&, double*) = {
+      &ScoreGroup<kLess + 1, Index>...};
+  kScore[g.count - 1](g, indices, n, shared, out);
+}
+template <typename Index>
+void Score(const Group& g, const Index* indices, size_t n, const Model& shared, double* out) {
+  ScoreAnyGroup(g, indices, n, shared, out, std::make_index_sequence<kMaxLanguages>());
+}
 
 // The character indices of a value read by `page`, into out[0..) (room for value.size); their number,
 // or -1 when a character does not decode.
@@ -398,6 +539,7 @@ ptrdiff_t Indices(CodePage page, const ByteView& value, uint32_t* out) {
 double LogSum(double a, double b) { return std::fmax(a, b) + std::log2(1 + std::exp2(-std::fabs(a - b))); }
 
 double Mixture(const double* bits, const std::vector<PageLanguage>& languages) {
+  if (languages.size() == 1 && bits[0] > -1e300) return bits[0];  // the sum's one term is exp2(0) = 1, its log2 0
   double top = -1e300;
   for (size_t l = 0; l < languages.size(); ++l) top = std::max(top, bits[l]);
   double sum = 0;
@@ -420,45 +562,69 @@ double PriorBits(CodePage page) {
 bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bits, AsciiBits* cache) {
   const State& s = Built();
   const std::vector<PageLanguage>& languages = s.pages[static_cast<size_t>(page)];
+  const auto& groups = s.groups[static_cast<size_t>(page)];
   const Model& shared = *s.models[0];
   thread_local std::vector<uint32_t> buffer;
   double perLanguage[kMaxLanguages] = {};
+  const bool singleByte = !Info(page).multiByte;
   for (size_t v = 0; v < count; ++v) {
-    if (buffer.size() < values[v].size) buffer.resize(values[v].size);
-    const ptrdiff_t n = Indices(page, values[v], buffer.data());
-    if (n < 0) return false;
+    // A single-byte page's character indices are the bytes themselves.
+    ptrdiff_t n = static_cast<ptrdiff_t>(values[v].size);
+    if (!singleByte) {
+      if (buffer.size() < values[v].size) buffer.resize(values[v].size);
+      n = Indices(page, values[v], buffer.data());
+      if (n < 0) return false;
+    }
     const uint32_t* indices = buffer.data();
-    const uint32_t* end = indices + n;
-    bool ascii = true;
-    for (const uint32_t* i = indices; i != end; ++i) ascii = ascii && *i < 0x80;
+    const uint8_t* bytes = values[v].data;
+    // Every language of the page decodes the same characters: the first group's kinds tell.
+    const uint8_t* kinds = groups.empty() ? nullptr : groups[0]->group.kindOf;
+    uint32_t high = 0;
+    bool undecodable = false;
+    for (ptrdiff_t i = 0; kinds && i < n; ++i) {
+      const uint32_t index = singleByte ? bytes[i] : indices[i];
+      high |= index;
+      undecodable = undecodable || (kinds[index] & 15) == kUndecodable;
+    }
+    if (undecodable) return false;
+    const bool ascii = high < 0x80;
+    auto ScoreAs = [&](const Group& g, double* out) {
+      if (singleByte) {
+        Score(g, bytes, static_cast<size_t>(n), shared, out);
+      } else {
+        Score(g, indices, static_cast<size_t>(n), shared, out);
+      }
+    };
     // An ASCII value is in the tag's language or in English, which tags of every page hold.
     double english = AsciiBits::kUnknown;
     auto English = [&] {
       double* cached = cache ? cache->slot(v, AsciiBits::kSlots - 1) : &english;
       if (*cached == AsciiBits::kUnknown) {
-        ValueScore score(shared, shared);
-        for (const uint32_t* i = indices; i != end; ++i) score.add(s.sharedAscii[*i]);
-        *cached = score.finish() + kOtherLanguageBits;
+        ScoreAs(s.english->group, cached);
+        *cached += kOtherLanguageBits;
       }
       return *cached;
     };
-    for (size_t l = 0; l < languages.size(); ++l) {
-      const PageLanguage& pl = languages[l];
-      double* cached = ascii && cache ? cache->slot(v, pl.index) : nullptr;
-      if (cached && *cached != AsciiBits::kUnknown) {
-        perLanguage[l] += *cached;
-        continue;
+    for (const auto& pg : groups) {
+      // An ASCII value's bits are known in each language an earlier page has: a group all of whose
+      // languages are known is not scored (its scores would be the same).
+      const size_t k = pg->group.count;
+      const bool cached = ascii && cache;
+      size_t unknown = k;
+      for (size_t j = 0; cached && j < k; ++j) unknown -= *cache->slot(v, languages[pg->members[j]].index) != AsciiBits::kUnknown;
+      double own[kMaxLanguages];
+      if (unknown > 0) ScoreAs(pg->group, own);
+      for (size_t j = 0; j < k; ++j) {
+        const size_t l = pg->members[j];
+        if (cached && *cache->slot(v, languages[l].index) != AsciiBits::kUnknown) {
+          perLanguage[l] += *cache->slot(v, languages[l].index);
+          continue;
+        }
+        const double valueBits =
+            !ascii ? own[j] : (gTerms & kTermEnglish) ? LogSum(own[j] + kOwnLanguageBits, English()) : own[j];
+        if (ascii && cache) *cache->slot(v, languages[l].index) = valueBits;
+        perLanguage[l] += valueBits;
       }
-      ValueScore score(*pl.model, shared);
-      const Entry* entries = pl.entries.data();
-      for (const uint32_t* i = indices; i != end; ++i) {
-        if (entries[*i].kind == kUndecodable) return false;
-        score.add(entries[*i]);
-      }
-      const double own = score.finish();
-      const double valueBits = !ascii ? own : (gTerms & kTermEnglish) ? LogSum(own + kOwnLanguageBits, English()) : own;
-      if (cached) *cached = valueBits;
-      perLanguage[l] += valueBits;
     }
   }
   for (size_t l = 0; l < languages.size(); ++l) {
@@ -470,36 +636,58 @@ bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bi
 
 double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
   const State& s = Built();
+  // The models with tables of their pairs, made by the first UTF-8 value judged beside legacy values.
+  static const std::vector<std::unique_ptr<Model>> kDense = [] {
+    std::vector<std::unique_ptr<Model>> dense;
+    for (const LanguageData* d : kLanguages) dense.emplace_back(new Model(*d, true));
+    return dense;
+  }();
   const std::vector<PageLanguage>& languages = s.pages[static_cast<size_t>(page)];
   double perLanguage[kMaxLanguages];
+  std::vector<uint16_t> symbolOf;
+  std::vector<uint8_t> kindOf;
+  std::vector<float> emit;
+  std::vector<uint32_t> order;
   for (size_t l = 0; l < languages.size(); ++l) {
-    ValueScore score(*languages[l].model, *s.models[0]);
+    symbolOf.clear();
+    kindOf.clear();
+    emit.clear();
     UChar32 cp = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(size);) {
       U8_NEXT(data, i, static_cast<int32_t>(size), cp);
       const char32_t c = cp < 0 ? 0xFFFD : static_cast<char32_t>(cp);
-      score.add(languages[l].model->entry(c, Classify(c), *s.models[0]));
+      const Entry e = kDense[languages[l].index]->entry(c, Classify(c), *s.models[0]);
+      symbolOf.push_back(e.symbol);
+      kindOf.push_back(KindAndCase(e));
+      emit.push_back(e.emitBits);
     }
-    perLanguage[l] = score.finish() + ((gTerms & kTermLanguageShare) ? languages[l].shareBits : 0.0);
+    for (uint32_t i = static_cast<uint32_t>(order.size()); i < kindOf.size(); ++i) order.push_back(i);
+    Score(ModelGroup(*kDense[languages[l].index], symbolOf.data(), kindOf.data(), emit.data()), order.data(),
+          kindOf.size(), *s.models[0],
+          &perLanguage[l]);
+    perLanguage[l] += (gTerms & kTermLanguageShare) ? languages[l].shareBits : 0.0;
   }
   return Mixture(perLanguage, languages);
 }
 
 const char* BestLanguage(CodePage page, const ByteView& value) {
   const State& s = Built();
+  const std::vector<PageLanguage>& languages = s.pages[static_cast<size_t>(page)];
   std::vector<uint32_t> indices(value.size);
   const ptrdiff_t n = Indices(page, value, indices.data());
   if (n < 0) return nullptr;
-  indices.resize(static_cast<size_t>(n));
+  double bits[kMaxLanguages];
+  for (const auto& pg : s.groups[static_cast<size_t>(page)]) {
+    double own[kMaxLanguages];
+    Score(pg->group, indices.data(), static_cast<size_t>(n), *s.models[0], own);
+    for (size_t j = 0; j < pg->group.count; ++j) bits[pg->members[j]] = own[j];
+  }
   const char* best = nullptr;
   double top = -1e300;
-  for (const PageLanguage& pl : s.pages[static_cast<size_t>(page)]) {
-    ValueScore score(*pl.model, *s.models[0]);
-    for (uint32_t i : indices) score.add(pl.entries[i]);
-    const double bits = score.finish() + pl.shareBits;
-    if (bits > top) {
-      top = bits;
-      best = pl.model->data().code;
+  for (size_t l = 0; l < languages.size(); ++l) {
+    if (bits[l] + languages[l].shareBits > top) {
+      top = bits[l] + languages[l].shareBits;
+      best = languages[l].model->data().code;
     }
   }
   return best;
