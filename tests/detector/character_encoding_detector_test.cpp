@@ -141,6 +141,11 @@ const TagCase kPolicyCases[] = {
     {"Italian lone è and più", {"Lei \xE8 pi\xF9 bella di te"}, {u8"Lei è più bella di te"}},
     {"Spanish ¿", {"\xBFQui\xE9n eres t\xFA?"}, {u8"¿Quién eres tú?"}},
     {"Naïve", {"Na\xEFve", "The Kooks"}, {u8"Naïve", "The Kooks"}},
+    // A capitalised word costs what it costs in tags, not the catalogs' sentence case: a Latin
+    // reading is not outweighed by a caseless one (Arabic "بches", "زhmmetre"; GBK "嚎ims").
+    {"capitalised È against Arabic", {"\xC8" "ches"}, {u8"Èches"}},
+    {"capitalised Ò against Arabic", {"\xD2hmmetre"}, {u8"Òhmmetre"}},
+    {"capitalised À against GBK", {"\xC0zims"}, {u8"Àzims"}},
     // The same bytes, è or č: the tag's lower-case ASCII words tell its language.
     {"French words keep windows-1252", {"Myl\xE8ne", "dans la nuit"}, {u8"Mylène", "dans la nuit"}},
     {"Czech words choose windows-1250", {"Myl\xE8ne", "jsem tady doma"}, {u8"Mylčne", "jsem tady doma"}},

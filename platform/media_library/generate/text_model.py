@@ -18,6 +18,9 @@ one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: 
 mostly English names, and one model for all of them keeps random differences between training
 texts out of the choice between scripts.
 
+Word case: whether a language is cased is counted from its catalogs; the probability of a word's
+case pattern is the tags' (TAG_CASES), since the catalogs' sentence case is not the tags' style.
+
 Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
 suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
 kinds of symbol seen after a, T the kinds seen at all, n the symbols of the language.
@@ -92,6 +95,16 @@ COUNTED_CLASSES = ("HAN", "HANGUL", "HIRAGANA", "KATAKANA")  # in CJK, a unigram
 CJK = ("zh-Hans", "zh-Hant", "ja", "ko")
 HAN_WRITERS = ("zh-Hans", "zh-Hant", "ja")  # their Han pairs are pooled (pool_han_pairs)
 CASES = ("lower", "capitalised", "upper", "other")
+# The case pattern of a word in a tag, the same for every language written in a cased script: counted
+# over the words of the accuracy benchmark's development part (bench/detector/corpus_dev.tsv, 4,236
+# words with a cased letter, all its languages), in CASES' order. The catalogs are software messages,
+# written in sentence case (lower 80%, Capitalised 12%); tags are titles and names, most of whose
+# words are capitalised. Counted from the catalogs, a capitalised Latin or Cyrillic word paid about
+# 2.3 bits more than its share in tags, a cost that a reading in a caseless script (Arabic, Hebrew,
+# Han, Hangul) never pays: "Èches" read as windows-1256 "بches". The catalogs still say which
+# languages are cased (CASED_WORDS).
+TAG_CASES = (1412, 2735, 78, 11)
+CASED_WORDS = 100  # a language whose catalogs have fewer cased words than this is caseless
 
 SPACE, PUNCT, WORD = 0, 1, 2
 
@@ -495,9 +508,8 @@ def main():
                 counts.pairs[(C["HAN"], C["BOUNDARY"])] += mass
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
-        caseless = sum(counts.cases.values()) < 100
-        case_total = sum(counts.cases.values()) + len(CASES)
-        cases = None if caseless else [(counts.cases[i] + 1) / case_total for i in range(len(CASES))]
+        caseless = sum(counts.cases.values()) < CASED_WORDS
+        cases = None if caseless else [n / sum(TAG_CASES) for n in TAG_CASES]
         emissions = {}
         if code in CJK:
             for cls in COUNTED_CLASSES:
