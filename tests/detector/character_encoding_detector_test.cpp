@@ -146,6 +146,9 @@ const TagCase kPolicyCases[] = {
     {"capitalised È against Arabic", {"\xC8" "ches"}, {u8"Èches"}},
     {"capitalised Ò against Arabic", {"\xD2hmmetre"}, {u8"Òhmmetre"}},
     {"capitalised À against GBK", {"\xC0zims"}, {u8"Àzims"}},
+    // KOI8-R reads windows-1250 š (0x9A) as a no-break space: a character the catalogs seldom
+    // have, not a free word boundary before an ASCII word.
+    {"windows-1250 š against a KOI8-R no-break space", {"\x9A" "afran", "\x9Atof"}, {u8"šafran", u8"štof"}},
     // The same bytes, è or č: the tag's lower-case ASCII words tell its language.
     {"French words keep windows-1252", {"Myl\xE8ne", "dans la nuit"}, {u8"Mylène", "dans la nuit"}},
     {"Czech words choose windows-1250", {"Myl\xE8ne", "jsem tady doma"}, {u8"Mylčne", "jsem tady doma"}},

@@ -5,7 +5,8 @@ pattern distribution, and for Han, Hangul and kana a character unigram per class
 turns the bits into dense tables at first use and scores readings with them.
 
 Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
-same questions, so the two agree): spaces and controls are a word boundary ("#"); punctuation and
+same questions, so the two agree): spaces (but the no-break space, punctuation here) and controls
+are a word boundary ("#"); punctuation and
 symbols end a word's case pattern and are symbols of their own, so that what follows them counts
 ("¿" before a letter is Spanish, "«" before one is not French); letters, marks and digits make
 words. A character is its own symbol (case-folded) in a language when the language's text has it
@@ -107,12 +108,18 @@ TAG_CASES = (1412, 2735, 78, 11)
 CASED_WORDS = 100  # a language whose catalogs have fewer cased words than this is caseless
 
 SPACE, PUNCT, WORD = 0, 1, 2
+# U+00A0, a byte of every single-byte page (0xA0; KOI8's 0x9A, where windows-1250 has š): a
+# character of its own, as often as the catalogs have it (French typography's space before "?" and
+# ":"), not a word boundary at no cost (windows-1250 "šafran" is no KOI8-R no-break space and "afran").
+NO_BREAK_SPACE = 0xA0
 
 
 def classify(cp):
     """(kind, class name, folded code point, case: 1 upper, 2 lower, 0 none), as text_model.cpp's
     Classify."""
     t = icu.Char.charType(cp)
+    if cp == NO_BREAK_SPACE:
+        return PUNCT, "PUNCT", cp, 0
     if cp in (9, 10, 13) or t in (12, 13, 14):
         return SPACE, "BOUNDARY", cp, 0
     if t in (0, 15, 16, 17, 18):

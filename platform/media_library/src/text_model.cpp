@@ -95,6 +95,7 @@ struct Classified {
 // As generate/text_model.py's classify: ICU's general category and script.
 Classified AskIcu(char32_t cp) {
   const int8_t t = u_charType(static_cast<UChar32>(cp));
+  if (cp == 0xA0) return {kPunctuation, kPunct, 0, cp};  // a character of its own (text_model.py: NO_BREAK_SPACE)
   if (cp == '\t' || cp == '\n' || cp == '\r' || t == U_SPACE_SEPARATOR || t == U_LINE_SEPARATOR ||
       t == U_PARAGRAPH_SEPARATOR) {
     return {kSpace, kBoundary, 0, cp};
