@@ -358,6 +358,27 @@ class Language:
         return out
 
 
+def hanja_words(lang, counts, mass):
+    """Counts `mass` one-character Hanja words into the Korean pairs. A Hanja word stands where a
+    Hangul word stands (it writes a Sino-Korean word): it starts after what Korean words start after
+    (a boundary, or punctuation as in "正.反.合." or "(愛)") and ends before what they end before, in
+    the proportions the Hangul text shows. Counted after a boundary alone, a Hanja after punctuation
+    would be an unseen pair, priced by the back-off as if Korean text never held one there."""
+    def outside(sym):  # a boundary or a punctuation symbol: what is not part of a word
+        if sym < len(CLASSES):
+            return CLASSES[sym] in ("BOUNDARY", "ASCII_PUNCT", "PUNCT", "SYMBOL", "CONTROL")
+        own = next(cp for cp, i in lang.symbols.items() if i == sym)
+        return classify(own)[0] != WORD
+
+    hangul, han = C["HANGUL"], C["HAN"]
+    starts = {a: n for (a, b), n in counts.pairs.items() if b == hangul and outside(a)}
+    ends = {b: n for (a, b), n in counts.pairs.items() if a == hangul and outside(b)}
+    for side, total in ((starts, sum(starts.values())), (ends, sum(ends.values()))):
+        for sym, n in side.items():
+            pair = (sym, han) if side is starts else (han, sym)
+            counts.pairs[pair] += mass * n / total
+
+
 def choose_symbols(lang, texts):
     chars, total = Counter(), 0.0
     for lines, weight in texts:
@@ -491,8 +512,7 @@ def main():
             for cp, n in pseudo.items():
                 counts.classed["HAN"][cp] += n * scale
             if code == "ko":  # the sightings stand for one-character words, which titles have
-                counts.pairs[(C["BOUNDARY"], C["HAN"])] += mass
-                counts.pairs[(C["HAN"], C["BOUNDARY"])] += mass
+                hanja_words(lang, counts, mass)
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
         caseless = sum(counts.cases.values()) < 100
