@@ -475,6 +475,10 @@ TEST(TextModel, ReadsShortCjkTags) {
       // Hanja after punctuation: Korean words start there, so a Hanja word may (not an unseen pair).
       {"Hanja between full stops", "windows-949", {u8"春.夏.秋.冬.", u8"김건모"}},
       {"Hanja in brackets", "windows-949", {u8"사랑(愛)", u8"김건모"}},
+      // Han after Han is each language's own (Japanese writes kana after kanji half the time), not
+      // the mean with Chinese: short Chinese names are not runs of Japanese kanji (測畢韻, 鱗針声).
+      {"Chinese name against EUC-JP kanji", "windows-936", {u8"卢森堡"}},
+      {"Chinese name against EUC-JP kanji, two", "windows-936", {u8"乌克兰"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);

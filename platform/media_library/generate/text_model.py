@@ -38,7 +38,8 @@ Sources (Debian packages, installed by scripts/install-deps):
     sightings as there are of them, shared by their Traditional Chinese counts, also as
     one-character words.
 The pairs of Han and word boundary are pooled over the languages that write words in Han
-(pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages.
+(pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages; Han
+after Han is each language's own.
 The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
 placeholders in capitals with digits are dropped.
 
@@ -425,27 +426,31 @@ def class_sizes():
 
 def pool_han_pairs(models):
     """Gives the languages that write words in Han (HAN_WRITERS) the same probabilities for the pairs
-    of Han and word boundary (a value or word starting or ending with Han, Han after Han): their mean
-    over those languages. The catalogs are software messages, whose Japanese seldom starts a value
-    with Han or ends a word after one (0.18 and 0.10 against Chinese 0.57 and 0.19): that is the
-    catalogs' style, not the tags' (a title of one kanji is common), and left alone it would cost a
-    lone Han value about 2.6 bits in Japanese, deciding between the CJK pages by the catalogs' phrasing
-    instead of by which characters the reading holds. Each language's other pairs after BOUNDARY and
-    HAN keep their proportions (the rest of the mass is scaled), so every distribution still sums to 1.
-    Korean keeps its own: its text writes words in Hangul, Hanja seldom."""
+    of Han and word boundary (a value or word starting or ending with Han): their mean over those
+    languages. The catalogs are software messages, whose Japanese seldom starts a value with Han or
+    ends a word after one (0.20 and 0.07 against Chinese 0.63 and 0.12): that is the catalogs'
+    style, not the tags' (a title of one kanji is common), and left alone it would cost a lone Han
+    value about 2.6 bits in Japanese, deciding between the CJK pages by the catalogs' phrasing
+    instead of by which characters the reading holds. Han after Han is not pooled: it is how the
+    language writes words (Japanese 0.47, kana following kanji 0.43; Chinese 0.82), and its mean
+    would charge every kanji before kana 1.2 bits and make a Chinese or Korean text read as a run of
+    kanji that much more Japanese at each character. Each language's other pairs after BOUNDARY and
+    HAN keep their proportions (the rest of the mass is scaled), so every distribution still sums to
+    1. Korean keeps its own: its text writes words in Hangul, Hanja seldom."""
     pooled = [m for m in models if m[0].code in HAN_WRITERS]
     if len(pooled) < 2:
         return
-    among = (C["BOUNDARY"], C["HAN"])
+    shared = ((C["BOUNDARY"], C["HAN"]), (C["HAN"], C["BOUNDARY"]))
 
     def conditional(m, a, b):
         _, _, _, p_uni, backoff, seen, _, _ = m
         return seen[(a, b)] if (a, b) in seen else backoff[a] * p_uni[b]
 
-    mean = {(a, b): sum(conditional(m, a, b) for m in pooled) / len(pooled) for a in among for b in among}
+    mean = {pair: sum(conditional(m, *pair) for m in pooled) / len(pooled) for pair in shared}
     for m in pooled:
         _, _, n, p_uni, backoff, seen, _, _ = m
-        for a in among:
+        for a in sorted({a for a, _ in shared}):
+            among = [b for x, b in shared if x == a]
             rest = 1.0 - sum(conditional(m, a, b) for b in among)
             scale = (1.0 - sum(mean[(a, b)] for b in among)) / rest
             for (x, b) in list(seen):
