@@ -479,6 +479,11 @@ TEST(TextModel, ReadsShortCjkTags) {
       // the mean with Chinese: short Chinese names are not runs of Japanese kanji (測畢韻, 鱗針声).
       {"Chinese name against EUC-JP kanji", "windows-936", {u8"卢森堡"}},
       {"Chinese name against EUC-JP kanji, two", "windows-936", {u8"乌克兰"}},
+      // A character after itself is as probable as the language's text repeats one (Korean and
+      // Chinese reduplicate; Japanese writes a repeated kanji as 々), not its share twice over.
+      {"Korean syllable twice", "windows-949", {u8"뿜뿜"}},
+      {"Korean syllable twice, two", "windows-949", {u8"뚜뚜"}},
+      {"Chinese name of one hanzi twice", "windows-936", {u8"燕燕"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);

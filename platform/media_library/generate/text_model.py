@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Counts the detector's language models (src/generated/text_model.inc) from running text: for
 every language of data/languages.tsv, a bigram model over symbols with word boundaries, a case
-pattern distribution, and for Han, Hangul and kana a character unigram per class. src/text_model.cpp
+pattern distribution, and for Han, Hangul and kana a character unigram per class with the share of
+its pairs that repeat one character. src/text_model.cpp
 turns the bits into dense tables at first use and scores readings with them.
 
 Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
@@ -13,10 +14,13 @@ at least once in 100,000 characters (MIN_SHARE); otherwise it is its class (a le
 script, a rare Latin letter, punctuation, a symbol, a control), whose members share the class's
 probability alike (the runtime divides by the class's size, which ICU gives). Han, Hangul and kana
 are classes in every language; in Chinese, Japanese and Korean the class is followed by a counted
-unigram of its characters. In a language not written in Latin letters, a run of ASCII letters is
-one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: such words are
-mostly English names, and one model for all of them keeps random differences between training
-texts out of the choice between scripts.
+unigram of its characters; a character right after itself is scored as P(c | c) = r + (1 - r)
+P(c), r the share of the class's pairs in the language's text that repeat one character (Chinese
+蜜蜜 and Korean 빙빙 reduplicate; Japanese writes a repeated kanji as 々), the other pairs' factor
+1 - r (under 0.02 bits) left out. In a language not written in Latin letters, a run of ASCII
+letters is one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: such
+words are mostly English names, and one model for all of them keeps random differences between
+training texts out of the choice between scripts.
 
 Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
 suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
@@ -267,6 +271,8 @@ class Counts:
         self.pairs = Counter()    # (symbol, symbol)
         self.cases = Counter()    # case pattern of words
         self.classed = defaultdict(Counter)  # counted class: character: count
+        self.runs = Counter()     # counted class: pairs of two of its characters
+        self.repeats = Counter()  # counted class: such pairs of one character twice
         self.total = 0.0
 
 
@@ -346,11 +352,16 @@ class Language:
                         pattern = case_pattern(part)
                         if pattern is not None:
                             counts.cases[pattern] += weight * case_weight
+                    prev = None
                     for ch in part:
                         sym, folded, cls = self.symbol(ch)
                         out.append(sym)
                         if counts is not None and cls in COUNTED_CLASSES:
                             counts.classed[cls][ord(ch)] += weight
+                            if prev is not None and classified(prev)[1] == cls:
+                                counts.runs[cls] += weight
+                                counts.repeats[cls] += weight if prev == ch else 0.0
+                        prev = ch
         if out[-1] != C["BOUNDARY"]:
             out.append(C["BOUNDARY"])
         if counts is not None:
@@ -531,7 +542,8 @@ def main():
                 if total_chars < 100:
                     continue
                 unseen = kinds / (total_chars + kinds) / max(1, sizes[C[cls]] - kinds)
-                emissions[cls] = ({cp: c / (total_chars + kinds) for cp, c in seen_chars.items()}, unseen)
+                repeat = counts.repeats[cls] / counts.runs[cls] if counts.runs[cls] >= 100 else 0.0
+                emissions[cls] = ({cp: c / (total_chars + kinds) for cp, c in seen_chars.items()}, unseen, repeat)
         print(f"{code}: {read} catalogs, {catalog_chars} characters, {len(lines)} lines; "
               f"{sum(counts.pairs.values()):.0f} symbol pairs counted, {len(lang.symbols)} own symbols"
               + "".join(f", {cls} {sum(e[0].values()) and len(e[0])} kinds" for cls, e in emissions.items()),
@@ -554,14 +566,15 @@ def main():
         pairs = sorted(seen)
         out.append(f"constexpr PairBits kPairs{i}[] = {{" +
                    ", ".join(f"{{{a}, {b}, {bits(seen[(a, b)])}f}}" for a, b in pairs) + "};")
-        for cls, (chars, unseen) in emissions.items():
+        for cls, (chars, unseen, _) in emissions.items():
             cps = sorted(chars)
             out.append(f"constexpr CharBits kEmit{cls}{i}[] = {{" +
                        ", ".join(f"{{{cp}, {bits(chars[cp])}f}}" for cp in cps) + "};")
         case_text = "{" + ", ".join(bits(p) + "f" for p in cases) + "}" if cases else "{0, 0, 0, 0}"
-        emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f")
-                if cls in emissions else ("nullptr", "0", "0") for cls in COUNTED_CLASSES}
-        emit_text = "{" + ", ".join(f"{{{a}, {b}, {c}}}" for a, b, c in emit.values()) + "}"
+        emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f",
+                      f"{emissions[cls][2]:.6f}f")
+                if cls in emissions else ("nullptr", "0", "0", "0") for cls in COUNTED_CLASSES}
+        emit_text = "{" + ", ".join(f"{{{a}, {b}, {c}, {d}}}" for a, b, c, d in emit.values()) + "}"
         out.append(f"constexpr LanguageData kLanguage{i} = {{\"{lang.code}\", {share}, "
                    f"{'true' if lang.latin else 'false'}, {'true' if cases else 'false'}, {n}, kSymbols{i} + 1, "
                    f"kUnigram{i}, kBackoff{i}, kPairs{i}, sizeof(kPairs{i}) / sizeof(PairBits), {case_text}, {emit_text}}};")
