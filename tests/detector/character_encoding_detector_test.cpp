@@ -475,6 +475,9 @@ TEST(TextModel, ReadsShortCjkTags) {
       // Hanja after punctuation: Korean words start there, so a Hanja word may (not an unseen pair).
       {"Hanja between full stops", "windows-949", {u8"春.夏.秋.冬.", u8"김건모"}},
       {"Hanja in brackets", "windows-949", {u8"사랑(愛)", u8"김건모"}},
+      // Hanja words as long as Hangul ones: a Hanja after a Hanja is no unseen pair.
+      {"Hanja compound", "windows-949", {u8"大韓民國"}},
+      {"Hanja compound, two", "windows-949", {u8"訓民正音"}},
       // Han after Han is each language's own (Japanese writes kana after kanji half the time), not
       // the mean with Chinese: short Chinese names are not runs of Japanese kanji (測畢韻, 鱗針声).
       {"Chinese name against EUC-JP kanji", "windows-936", {u8"卢森堡"}},

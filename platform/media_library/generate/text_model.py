@@ -371,8 +371,8 @@ class Language:
 
 
 def hanja_words(lang, counts, mass):
-    """Counts `mass` one-character Hanja words into the Korean pairs. A Hanja word stands where a
-    Hangul word stands (it writes a Sino-Korean word): it starts after what Korean words start after
+    """Counts `mass` Hanja words into the Korean pairs. A Hanja word stands where a Hangul word
+    stands (it writes a Sino-Korean word): it starts after what Korean words start after
     (a boundary, or punctuation as in "正.反.合." or "(愛)") and ends before what they end before, in
     the proportions the Hangul text shows. Counted after a boundary alone, a Hanja after punctuation
     would be an unseen pair, priced by the back-off as if Korean text never held one there."""
@@ -389,6 +389,9 @@ def hanja_words(lang, counts, mass):
         for sym, n in side.items():
             pair = (sym, han) if side is starts else (han, sym)
             counts.pairs[pair] += mass * n / total
+    # As long as Hangul words (a Hanja per syllable, 大韓民國): per word ending, as many Hanja pairs
+    # as the Hangul text has Hangul pairs.
+    counts.pairs[(han, han)] += mass * counts.pairs[(hangul, hangul)] / sum(ends.values())
 
 
 def choose_symbols(lang, texts):
