@@ -39,8 +39,8 @@ Sources (Debian packages, installed by scripts/install-deps):
     and kJinmeiyoKanji, a rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han
     unigram whose total is HAN_WEIGHT times the catalogs' Han count (the catalogs' Han text is
     software vocabulary, tags are general text); ko: Unihan's kKoreanEducationHanja, as many
-    sightings as there are of them, shared by their Traditional Chinese counts, also as
-    one-character words.
+    sightings as there are of them, shared by their Traditional Chinese counts, also as words
+    placed and as long as Hangul words (hanja_words).
 The pairs of Han and word boundary are pooled over the languages that write words in Han
 (pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages; Han
 after Han is each language's own.
@@ -530,7 +530,7 @@ def main():
             scale = mass / sum(pseudo.values())
             for cp, n in pseudo.items():
                 counts.classed["HAN"][cp] += n * scale
-            if code == "ko":  # the sightings stand for one-character words, which titles have
+            if code == "ko":  # the sightings stand for Hanja words, which titles have
                 hanja_words(lang, counts, mass)
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
