@@ -462,4 +462,49 @@ TEST(TextModel, EachChineseScriptCountsItsOwnForms) {
   }
 }
 
+// The text encoded by ICU converter `page`.
+std::string Encoded(const char* page, const char* utf8) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::vector<char> out(std::strlen(utf8) * 4 + 16);
+  const int32_t n = ucnv_convert(page, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8,
+                                 static_cast<int32_t>(std::strlen(utf8)), &error);
+  EXPECT_TRUE(U_SUCCESS(error)) << page << " " << utf8;
+  return std::string(out.data(), U_SUCCESS(error) ? static_cast<size_t>(n) : 0);
+}
+
+// Short CJK tags, each showing a fault of the model once mended (none of them in the benchmark's
+// corpus): the tag's values encoded in `page` come back as written.
+TEST(TextModel, ReadsShortCjkTags) {
+  const struct {
+    const char* fault;
+    const char* page;
+    std::vector<const char*> values;
+  } kCases[] = {
+      // Hanja after punctuation: Korean words start there, so a Hanja word may (not an unseen pair).
+      {"Hanja between full stops", "windows-949", {u8"春.夏.秋.冬.", u8"김건모"}},
+      {"Hanja in brackets", "windows-949", {u8"사랑(愛)", u8"김건모"}},
+      // Hanja words as long as Hangul ones: a Hanja after a Hanja is no unseen pair.
+      {"Hanja compound", "windows-949", {u8"大韓民國"}},
+      {"Hanja compound, two", "windows-949", {u8"訓民正音"}},
+      // Han after Han is each language's own (Japanese writes kana after kanji half the time), not
+      // the mean with Chinese: short Chinese names are not runs of Japanese kanji (測畢韻, 鱗針声).
+      {"Chinese name against EUC-JP kanji", "windows-936", {u8"卢森堡"}},
+      {"Chinese name against EUC-JP kanji, two", "windows-936", {u8"乌克兰"}},
+      // A character after itself is as probable as the language's text repeats one (Korean and
+      // Chinese reduplicate; Japanese writes a repeated kanji as 々), not its share twice over.
+      {"Korean syllable twice", "windows-949", {u8"뿜뿜"}},
+      {"Korean syllable twice, two", "windows-949", {u8"뚜뚜"}},
+      {"Chinese name of one hanzi twice", "windows-936", {u8"燕燕"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    std::vector<std::string> bytes, expected;
+    for (const char* v : c.values) {
+      bytes.push_back(Encoded(c.page, v));
+      expected.emplace_back(v);
+    }
+    EXPECT_EQ(Convert(bytes), expected);
+  }
+}
+
 }  // namespace

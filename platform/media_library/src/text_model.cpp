@@ -27,6 +27,7 @@ struct Emission {
   const CharBits* chars;  // sorted by code point; null: the class's members alike
   size_t count;
   float unseenBits;
+  float repeatShare;  // of the class's pairs, those of one character twice (generate/text_model.py)
 };
 struct LanguageData {
   const char* code;
@@ -191,6 +192,12 @@ class Model {
   }
   const LanguageData& data() const { return mData; }
   float bigram(uint16_t a, uint16_t b) const { return mBigram[a * mN + b]; }
+  // A counted class's character right after itself: log2(r + (1 - r) P(c)), P(c) its share `emit`.
+  float repeatBits(uint16_t symbol, float emit) const {
+    const Symbol* counted = std::find(kCounted, kCounted + 4, symbol);
+    const float r = counted == kCounted + 4 ? 0.0f : mData.counted[counted - kCounted].repeatShare;
+    return r == 0.0f ? emit : std::log2(r + (1.0f - r) * std::exp2(emit));
+  }
   float caseBits(const WordCase& w) const {
     const int p = w.pattern();
     return p < 0 || !mData.cased || !(gTerms & kTermCase) ? 0.0f : mData.caseBits[p];
@@ -301,7 +308,8 @@ class ValueScore {
  public:
   ValueScore(const Model& m, const Model& shared) : mModel(m), mShared(shared) {}
 
-  void add(const Entry& e) {
+  // `repeat`: the character is the one before it.
+  void add(const Entry& e, bool repeat = false) {
     switch (e.kind) {
       case kAsciiLetter:
         if (!mInAscii) {
@@ -319,7 +327,8 @@ class ValueScore {
         return;
       case kWordChar:
         endAscii();
-        mBits += mModel.bigram(mPrev, e.symbol) + ((gTerms & kTermClassShare) ? e.emitBits : 0.0f);
+        mBits += mModel.bigram(mPrev, e.symbol) +
+                 ((gTerms & kTermClassShare) ? (repeat ? mModel.repeatBits(e.symbol, e.emitBits) : e.emitBits) : 0.0f);
         mPrev = e.symbol;
         mCase.add(e.letterCase);
         return;
@@ -452,9 +461,16 @@ bool ReadingBits(CodePage page, const ByteView* values, size_t count, double* bi
       }
       ValueScore score(*pl.model, shared);
       const Entry* entries = pl.entries.data();
-      for (const uint32_t* i = indices; i != end; ++i) {
-        if (entries[*i].kind == kUndecodable) return false;
-        score.add(entries[*i]);
+      if (!Info(page).multiByte) {  // no Han, Hangul or kana: no character's repeat counts
+        for (const uint32_t* i = indices; i != end; ++i) {
+          if (entries[*i].kind == kUndecodable) return false;
+          score.add(entries[*i]);
+        }
+      } else {
+        for (const uint32_t* i = indices; i != end; ++i) {
+          if (entries[*i].kind == kUndecodable) return false;
+          score.add(entries[*i], i != indices && *i == i[-1]);
+        }
       }
       const double own = score.finish();
       const double valueBits = !ascii ? own : (gTerms & kTermEnglish) ? LogSum(own + kOwnLanguageBits, English()) : own;
@@ -476,10 +492,12 @@ double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
   for (size_t l = 0; l < languages.size(); ++l) {
     ValueScore score(*languages[l].model, *s.models[0]);
     UChar32 cp = 0;
+    char32_t last = 0x110000;  // none yet
     for (int32_t i = 0; i < static_cast<int32_t>(size);) {
       U8_NEXT(data, i, static_cast<int32_t>(size), cp);
       const char32_t c = cp < 0 ? 0xFFFD : static_cast<char32_t>(cp);
-      score.add(languages[l].model->entry(c, Classify(c), *s.models[0]));
+      score.add(languages[l].model->entry(c, Classify(c), *s.models[0]), c == last);
+      last = c;
     }
     perLanguage[l] = score.finish() + ((gTerms & kTermLanguageShare) ? languages[l].shareBits : 0.0);
   }
@@ -496,7 +514,9 @@ const char* BestLanguage(CodePage page, const ByteView& value) {
   double top = -1e300;
   for (const PageLanguage& pl : s.pages[static_cast<size_t>(page)]) {
     ValueScore score(*pl.model, *s.models[0]);
-    for (uint32_t i : indices) score.add(pl.entries[i]);
+    for (size_t i = 0; i < indices.size(); ++i) {
+      score.add(pl.entries[indices[i]], i > 0 && indices[i] == indices[i - 1]);
+    }
     const double bits = score.finish() + pl.shareBits;
     if (bits > top) {
       top = bits;
