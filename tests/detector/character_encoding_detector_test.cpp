@@ -141,6 +141,14 @@ const TagCase kPolicyCases[] = {
     {"Italian lone è and più", {"Lei \xE8 pi\xF9 bella di te"}, {u8"Lei è più bella di te"}},
     {"Spanish ¿", {"\xBFQui\xE9n eres t\xFA?"}, {u8"¿Quién eres tú?"}},
     {"Naïve", {"Na\xEFve", "The Kooks"}, {u8"Naïve", "The Kooks"}},
+    // A capitalised word costs what it costs in tags, not the catalogs' sentence case: a Latin
+    // reading is not outweighed by a caseless one (Arabic "بches", "زhmmetre"; GBK "嚎ims").
+    {"capitalised È against Arabic", {"\xC8" "ches"}, {u8"Èches"}},
+    {"capitalised Ò against Arabic", {"\xD2hmmetre"}, {u8"Òhmmetre"}},
+    {"capitalised À against GBK", {"\xC0zims"}, {u8"Àzims"}},
+    // KOI8-R reads windows-1250 š (0x9A) as a no-break space: a character the catalogs seldom
+    // have, not a free word boundary before an ASCII word.
+    {"windows-1250 š against a KOI8-R no-break space", {"\x9A" "afran", "\x9Atof"}, {u8"šafran", u8"štof"}},
     // The same bytes, è or č: the tag's lower-case ASCII words tell its language.
     {"French words keep windows-1252", {"Myl\xE8ne", "dans la nuit"}, {u8"Mylène", "dans la nuit"}},
     {"Czech words choose windows-1250", {"Myl\xE8ne", "jsem tady doma"}, {u8"Mylčne", "jsem tady doma"}},
@@ -451,6 +459,51 @@ TEST(TextModel, EachChineseScriptCountsItsOwnForms) {
     SCOPED_TRACE(f.simplified);
     EXPECT_GT(bits(CodePage::kGb18030, f.simplified), bits(CodePage::kGb18030, f.traditional) + 4);
     EXPECT_GT(bits(CodePage::kBig5, f.traditional), bits(CodePage::kBig5, f.simplified) + 4);
+  }
+}
+
+// The text encoded by ICU converter `page`.
+std::string Encoded(const char* page, const char* utf8) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::vector<char> out(std::strlen(utf8) * 4 + 16);
+  const int32_t n = ucnv_convert(page, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8,
+                                 static_cast<int32_t>(std::strlen(utf8)), &error);
+  EXPECT_TRUE(U_SUCCESS(error)) << page << " " << utf8;
+  return std::string(out.data(), U_SUCCESS(error) ? static_cast<size_t>(n) : 0);
+}
+
+// Short CJK tags, each showing a fault of the model once mended (none of them in the benchmark's
+// corpus): the tag's values encoded in `page` come back as written.
+TEST(TextModel, ReadsShortCjkTags) {
+  const struct {
+    const char* fault;
+    const char* page;
+    std::vector<const char*> values;
+  } kCases[] = {
+      // Hanja after punctuation: Korean words start there, so a Hanja word may (not an unseen pair).
+      {"Hanja between full stops", "windows-949", {u8"春.夏.秋.冬.", u8"김건모"}},
+      {"Hanja in brackets", "windows-949", {u8"사랑(愛)", u8"김건모"}},
+      // Hanja words as long as Hangul ones: a Hanja after a Hanja is no unseen pair.
+      {"Hanja compound", "windows-949", {u8"大韓民國"}},
+      {"Hanja compound, two", "windows-949", {u8"訓民正音"}},
+      // Han after Han is each language's own (Japanese writes kana after kanji half the time), not
+      // the mean with Chinese: short Chinese names are not runs of Japanese kanji (測畢韻, 鱗針声).
+      {"Chinese name against EUC-JP kanji", "windows-936", {u8"卢森堡"}},
+      {"Chinese name against EUC-JP kanji, two", "windows-936", {u8"乌克兰"}},
+      // A character after itself is as probable as the language's text repeats one (Korean and
+      // Chinese reduplicate; Japanese writes a repeated kanji as 々), not its share twice over.
+      {"Korean syllable twice", "windows-949", {u8"뿜뿜"}},
+      {"Korean syllable twice, two", "windows-949", {u8"뚜뚜"}},
+      {"Chinese name of one hanzi twice", "windows-936", {u8"燕燕"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    std::vector<std::string> bytes, expected;
+    for (const char* v : c.values) {
+      bytes.push_back(Encoded(c.page, v));
+      expected.emplace_back(v);
+    }
+    EXPECT_EQ(Convert(bytes), expected);
   }
 }
 

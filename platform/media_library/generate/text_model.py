@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Counts the detector's language models (src/generated/text_model.inc) from running text: for
 every language of data/languages.tsv, a bigram model over symbols with word boundaries, a case
-pattern distribution, and for Han, Hangul and kana a character unigram per class. src/text_model.cpp
+pattern distribution, and for Han, Hangul and kana a character unigram per class with the share of
+its pairs that repeat one character. src/text_model.cpp
 turns the bits into dense tables at first use and scores readings with them.
 
 Symbols. Every character is classed by ICU (u_charType, uscript_getScript; the runtime asks ICU the
-same questions, so the two agree): spaces and controls are a word boundary ("#"); punctuation and
+same questions, so the two agree): spaces (but the no-break space, punctuation here) and controls
+are a word boundary ("#"); punctuation and
 symbols end a word's case pattern and are symbols of their own, so that what follows them counts
 ("¿" before a letter is Spanish, "«" before one is not French); letters, marks and digits make
 words. A character is its own symbol (case-folded) in a language when the language's text has it
@@ -13,10 +15,16 @@ at least once in 100,000 characters (MIN_SHARE); otherwise it is its class (a le
 script, a rare Latin letter, punctuation, a symbol, a control), whose members share the class's
 probability alike (the runtime divides by the class's size, which ICU gives). Han, Hangul and kana
 are classes in every language; in Chinese, Japanese and Korean the class is followed by a counted
-unigram of its characters. In a language not written in Latin letters, a run of ASCII letters is
-one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: such words are
-mostly English names, and one model for all of them keeps random differences between training
-texts out of the choice between scripts.
+unigram of its characters; a character right after itself is scored as P(c | c) = r + (1 - r)
+P(c), r the share of the class's pairs in the language's text that repeat one character (Chinese
+蜜蜜 and Korean 빙빙 reduplicate; Japanese writes a repeated kanji as 々), the other pairs' factor
+1 - r (under 0.02 bits) left out. In a language not written in Latin letters, a run of ASCII
+letters is one symbol (ASCII_WORD), whose letters the shared Latin model (English) scores: such
+words are mostly English names, and one model for all of them keeps random differences between
+training texts out of the choice between scripts.
+
+Word case: whether a language is cased is counted from its catalogs; the probability of a word's
+case pattern is the tags' (TAG_CASES), since the catalogs' sentence case is not the tags' style.
 
 Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
 suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
@@ -35,10 +43,11 @@ Sources (Debian packages, installed by scripts/install-deps):
     and kJinmeiyoKanji, a rank r counted as 1/r (Zipf's law); all as pseudo-counts of the Han
     unigram whose total is HAN_WEIGHT times the catalogs' Han count (the catalogs' Han text is
     software vocabulary, tags are general text); ko: Unihan's kKoreanEducationHanja, as many
-    sightings as there are of them, shared by their Traditional Chinese counts, also as
-    one-character words.
+    sightings as there are of them, shared by their Traditional Chinese counts, also as words
+    placed and as long as Hangul words (hanja_words).
 The pairs of Han and word boundary are pooled over the languages that write words in Han
-(pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages.
+(pool_han_pairs): the catalogs' phrasing of them is not comparable across those languages; Han
+after Han is each language's own.
 The catalogs' charset is honoured (Python's gettext); format directives, options, paths, markup and
 placeholders in capitals with digits are dropped.
 
@@ -92,14 +101,30 @@ COUNTED_CLASSES = ("HAN", "HANGUL", "HIRAGANA", "KATAKANA")  # in CJK, a unigram
 CJK = ("zh-Hans", "zh-Hant", "ja", "ko")
 HAN_WRITERS = ("zh-Hans", "zh-Hant", "ja")  # their Han pairs are pooled (pool_han_pairs)
 CASES = ("lower", "capitalised", "upper", "other")
+# The case pattern of a word in a tag, the same for every language written in a cased script: counted
+# over the words of the accuracy benchmark's development part (bench/detector/corpus_dev.tsv, 4,236
+# words with a cased letter, all its languages), in CASES' order. The catalogs are software messages,
+# written in sentence case (lower 80%, Capitalised 12%); tags are titles and names, most of whose
+# words are capitalised. Counted from the catalogs, a capitalised Latin or Cyrillic word paid about
+# 2.3 bits more than its share in tags, a cost that a reading in a caseless script (Arabic, Hebrew,
+# Han, Hangul) never pays: "Èches" read as windows-1256 "بches". The catalogs still say which
+# languages are cased (CASED_WORDS).
+TAG_CASES = (1412, 2735, 78, 11)
+CASED_WORDS = 100  # a language whose catalogs have fewer cased words than this is caseless
 
 SPACE, PUNCT, WORD = 0, 1, 2
+# U+00A0, a byte of every single-byte page (0xA0; KOI8's 0x9A, where windows-1250 has š): a
+# character of its own, as often as the catalogs have it (French typography's space before "?" and
+# ":"), not a word boundary at no cost (windows-1250 "šafran" is no KOI8-R no-break space and "afran").
+NO_BREAK_SPACE = 0xA0
 
 
 def classify(cp):
     """(kind, class name, folded code point, case: 1 upper, 2 lower, 0 none), as text_model.cpp's
     Classify."""
     t = icu.Char.charType(cp)
+    if cp == NO_BREAK_SPACE:
+        return PUNCT, "PUNCT", cp, 0
     if cp in (9, 10, 13) or t in (12, 13, 14):
         return SPACE, "BOUNDARY", cp, 0
     if t in (0, 15, 16, 17, 18):
@@ -266,6 +291,8 @@ class Counts:
         self.pairs = Counter()    # (symbol, symbol)
         self.cases = Counter()    # case pattern of words
         self.classed = defaultdict(Counter)  # counted class: character: count
+        self.runs = Counter()     # counted class: pairs of two of its characters
+        self.repeats = Counter()  # counted class: such pairs of one character twice
         self.total = 0.0
 
 
@@ -345,17 +372,46 @@ class Language:
                         pattern = case_pattern(part)
                         if pattern is not None:
                             counts.cases[pattern] += weight * case_weight
+                    prev = None
                     for ch in part:
                         sym, folded, cls = self.symbol(ch)
                         out.append(sym)
                         if counts is not None and cls in COUNTED_CLASSES:
                             counts.classed[cls][ord(ch)] += weight
+                            if prev is not None and classified(prev)[1] == cls:
+                                counts.runs[cls] += weight
+                                counts.repeats[cls] += weight if prev == ch else 0.0
+                        prev = ch
         if out[-1] != C["BOUNDARY"]:
             out.append(C["BOUNDARY"])
         if counts is not None:
             for a, b in zip(out, out[1:]):
                 counts.pairs[(a, b)] += weight
         return out
+
+
+def hanja_words(lang, counts, mass):
+    """Counts `mass` Hanja words into the Korean pairs. A Hanja word stands where a Hangul word
+    stands (it writes a Sino-Korean word): it starts after what Korean words start after
+    (a boundary, or punctuation as in "正.反.合." or "(愛)") and ends before what they end before, in
+    the proportions the Hangul text shows. Counted after a boundary alone, a Hanja after punctuation
+    would be an unseen pair, priced by the back-off as if Korean text never held one there."""
+    def outside(sym):  # a boundary or a punctuation symbol: what is not part of a word
+        if sym < len(CLASSES):
+            return CLASSES[sym] in ("BOUNDARY", "ASCII_PUNCT", "PUNCT", "SYMBOL", "CONTROL")
+        own = next(cp for cp, i in lang.symbols.items() if i == sym)
+        return classify(own)[0] != WORD
+
+    hangul, han = C["HANGUL"], C["HAN"]
+    starts = {a: n for (a, b), n in counts.pairs.items() if b == hangul and outside(a)}
+    ends = {b: n for (a, b), n in counts.pairs.items() if a == hangul and outside(b)}
+    for side, total in ((starts, sum(starts.values())), (ends, sum(ends.values()))):
+        for sym, n in side.items():
+            pair = (sym, han) if side is starts else (han, sym)
+            counts.pairs[pair] += mass * n / total
+    # As long as Hangul words (a Hanja per syllable, 大韓民國): per word ending, as many Hanja pairs
+    # as the Hangul text has Hangul pairs.
+    counts.pairs[(han, han)] += mass * counts.pairs[(hangul, hangul)] / sum(ends.values())
 
 
 def choose_symbols(lang, texts):
@@ -404,27 +460,31 @@ def class_sizes():
 
 def pool_han_pairs(models):
     """Gives the languages that write words in Han (HAN_WRITERS) the same probabilities for the pairs
-    of Han and word boundary (a value or word starting or ending with Han, Han after Han): their mean
-    over those languages. The catalogs are software messages, whose Japanese seldom starts a value
-    with Han or ends a word after one (0.18 and 0.10 against Chinese 0.57 and 0.19): that is the
-    catalogs' style, not the tags' (a title of one kanji is common), and left alone it would cost a
-    lone Han value about 2.6 bits in Japanese, deciding between the CJK pages by the catalogs' phrasing
-    instead of by which characters the reading holds. Each language's other pairs after BOUNDARY and
-    HAN keep their proportions (the rest of the mass is scaled), so every distribution still sums to 1.
-    Korean keeps its own: its text writes words in Hangul, Hanja seldom."""
+    of Han and word boundary (a value or word starting or ending with Han): their mean over those
+    languages. The catalogs are software messages, whose Japanese seldom starts a value with Han or
+    ends a word after one (0.20 and 0.07 against Chinese 0.63 and 0.12): that is the catalogs'
+    style, not the tags' (a title of one kanji is common), and left alone it would cost a lone Han
+    value about 2.6 bits in Japanese, deciding between the CJK pages by the catalogs' phrasing
+    instead of by which characters the reading holds. Han after Han is not pooled: it is how the
+    language writes words (Japanese 0.47, kana following kanji 0.43; Chinese 0.82), and its mean
+    would charge every kanji before kana 1.2 bits and make a Chinese or Korean text read as a run of
+    kanji that much more Japanese at each character. Each language's other pairs after BOUNDARY and
+    HAN keep their proportions (the rest of the mass is scaled), so every distribution still sums to
+    1. Korean keeps its own: its text writes words in Hangul, Hanja seldom."""
     pooled = [m for m in models if m[0].code in HAN_WRITERS]
     if len(pooled) < 2:
         return
-    among = (C["BOUNDARY"], C["HAN"])
+    shared = ((C["BOUNDARY"], C["HAN"]), (C["HAN"], C["BOUNDARY"]))
 
     def conditional(m, a, b):
         _, _, _, p_uni, backoff, seen, _, _ = m
         return seen[(a, b)] if (a, b) in seen else backoff[a] * p_uni[b]
 
-    mean = {(a, b): sum(conditional(m, a, b) for m in pooled) / len(pooled) for a in among for b in among}
+    mean = {pair: sum(conditional(m, *pair) for m in pooled) / len(pooled) for pair in shared}
     for m in pooled:
         _, _, n, p_uni, backoff, seen, _, _ = m
-        for a in among:
+        for a in sorted({a for a, _ in shared}):
+            among = [b for x, b in shared if x == a]
             rest = 1.0 - sum(conditional(m, a, b) for b in among)
             scale = (1.0 - sum(mean[(a, b)] for b in among)) / rest
             for (x, b) in list(seen):
@@ -490,14 +550,12 @@ def main():
             scale = mass / sum(pseudo.values())
             for cp, n in pseudo.items():
                 counts.classed["HAN"][cp] += n * scale
-            if code == "ko":  # the sightings stand for one-character words, which titles have
-                counts.pairs[(C["BOUNDARY"], C["HAN"])] += mass
-                counts.pairs[(C["HAN"], C["BOUNDARY"])] += mass
+            if code == "ko":  # the sightings stand for Hanja words, which titles have
+                hanja_words(lang, counts, mass)
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
-        caseless = sum(counts.cases.values()) < 100
-        case_total = sum(counts.cases.values()) + len(CASES)
-        cases = None if caseless else [(counts.cases[i] + 1) / case_total for i in range(len(CASES))]
+        caseless = sum(counts.cases.values()) < CASED_WORDS
+        cases = None if caseless else [n / sum(TAG_CASES) for n in TAG_CASES]
         emissions = {}
         if code in CJK:
             for cls in COUNTED_CLASSES:
@@ -506,7 +564,8 @@ def main():
                 if total_chars < 100:
                     continue
                 unseen = kinds / (total_chars + kinds) / max(1, sizes[C[cls]] - kinds)
-                emissions[cls] = ({cp: c / (total_chars + kinds) for cp, c in seen_chars.items()}, unseen)
+                repeat = counts.repeats[cls] / counts.runs[cls] if counts.runs[cls] >= 100 else 0.0
+                emissions[cls] = ({cp: c / (total_chars + kinds) for cp, c in seen_chars.items()}, unseen, repeat)
         print(f"{code}: {read} catalogs, {catalog_chars} characters, {len(lines)} lines; "
               f"{sum(counts.pairs.values()):.0f} symbol pairs counted, {len(lang.symbols)} own symbols"
               + "".join(f", {cls} {sum(e[0].values()) and len(e[0])} kinds" for cls, e in emissions.items()),
@@ -529,14 +588,15 @@ def main():
         pairs = sorted(seen)
         out.append(f"constexpr PairBits kPairs{i}[] = {{" +
                    ", ".join(f"{{{a}, {b}, {bits(seen[(a, b)])}f}}" for a, b in pairs) + "};")
-        for cls, (chars, unseen) in emissions.items():
+        for cls, (chars, unseen, _) in emissions.items():
             cps = sorted(chars)
             out.append(f"constexpr CharBits kEmit{cls}{i}[] = {{" +
                        ", ".join(f"{{{cp}, {bits(chars[cp])}f}}" for cp in cps) + "};")
         case_text = "{" + ", ".join(bits(p) + "f" for p in cases) + "}" if cases else "{0, 0, 0, 0}"
-        emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f")
-                if cls in emissions else ("nullptr", "0", "0") for cls in COUNTED_CLASSES}
-        emit_text = "{" + ", ".join(f"{{{a}, {b}, {c}}}" for a, b, c in emit.values()) + "}"
+        emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f",
+                      f"{emissions[cls][2]:.6f}f")
+                if cls in emissions else ("nullptr", "0", "0", "0") for cls in COUNTED_CLASSES}
+        emit_text = "{" + ", ".join(f"{{{a}, {b}, {c}, {d}}}" for a, b, c, d in emit.values()) + "}"
         out.append(f"constexpr LanguageData kLanguage{i} = {{\"{lang.code}\", {share}, "
                    f"{'true' if lang.latin else 'false'}, {'true' if cases else 'false'}, {n}, kSymbols{i} + 1, "
                    f"kUnigram{i}, kBackoff{i}, kPairs{i}, sizeof(kPairs{i}) / sizeof(PairBits), {case_text}, {emit_text}}};")

@@ -15,8 +15,8 @@ namespace encoding {
 
 // Posterior sharpness: the factor on the bits before the softmax (the inverse of a temperature),
 // fitted on the development part (`detector_accuracy --fit` prints the value that gives its right
-// pages the highest likelihood: 0.406 for the present text model, here rounded).
-extern const double kSharpness = 0.4;
+// pages the highest likelihood: 0.796 for the present text model, here rounded).
+extern const double kSharpness = 0.8;
 
 namespace {
 

@@ -29,6 +29,7 @@ struct Emission {
   const CharBits* chars;  // sorted by code point; null: the class's members alike
   size_t count;
   float unseenBits;
+  float repeatShare;  // of the class's pairs, those of one character twice (generate/text_model.py)
 };
 struct LanguageData {
   const char* code;
@@ -97,6 +98,7 @@ struct Classified {
 // As generate/text_model.py's classify: ICU's general category and script.
 Classified AskIcu(char32_t cp) {
   const int8_t t = u_charType(static_cast<UChar32>(cp));
+  if (cp == 0xA0) return {kPunctuation, kPunct, 0, cp};  // a character of its own (text_model.py: NO_BREAK_SPACE)
   if (cp == '\t' || cp == '\n' || cp == '\r' || t == U_SPACE_SEPARATOR || t == U_LINE_SEPARATOR ||
       t == U_PARAGRAPH_SEPARATOR) {
     return {kSpace, kBoundary, 0, cp};
@@ -191,6 +193,7 @@ class Model {
     }
     for (size_t a = 0; a < mN; ++a) mToSpace[a] = a == kBoundary ? 0.0f : bigram(static_cast<uint16_t>(a), kBoundary);
     for (size_t p = 0; p < 4; ++p) mCaseBits[p] = data.cased ? data.caseBits[p] : 0.0f;
+    for (size_t k = 0; k < 4; ++k) mRepeatShare[k] = data.counted[k].repeatShare;
   }
   const LanguageData& data() const { return mData; }
   float bigram(uint16_t a, uint16_t b) const {  // log2 P(b | a): the pair's counted bits, or the back-off's
@@ -209,6 +212,7 @@ class Model {
   const float* bigrams() const { return mBigram.data(); }
   const float* toSpace() const { return mToSpace.data(); }
   const float* caseTable() const { return mCaseBits; }
+  const float* repeatShares() const { return mRepeatShare; }  // by kCounted's class
   uint16_t own(char32_t folded) const {
     const uint32_t* end = mData.symbols + (mN - kClassCount);
     const uint32_t* it = std::lower_bound(mData.symbols, end, static_cast<uint32_t>(folded));
@@ -232,7 +236,12 @@ class Model {
   std::vector<float> mBigram;  // dense: log2 P(b | a) at [a * n + b]
   std::vector<float> mToSpace;  // log2 P(boundary | a), 0 after the boundary itself (no term)
   float mCaseBits[4];           // by case pattern, 0 for a language without case
+  float mRepeatShare[4];        // of each counted class's pairs, those of one character twice
 };
+
+// A counted class's character right after itself: log2(r + (1 - r) P(c)), P(c) its share `emit`, r
+// the share of the class's pairs that are one character twice in the language's text.
+float RepeatBits(float r, float emit) { return r == 0.0f ? emit : std::log2(r + (1.0f - r) * std::exp2(emit)); }
 
 constexpr size_t kLanguageCount = sizeof(kLanguages) / sizeof(kLanguages[0]);
 constexpr bool PairsInOrder() {
@@ -277,7 +286,12 @@ struct Group {
   const float* pairs;  // log2 P(b | a), by a * symbols + b
   const float* toSpace;   // log2 P(boundary | a), by a; 0 after the boundary (no term)
   const float* caseBits;  // by case pattern
+  // The group symbols of kCounted's classes (kNoSymbol where the page has none of the class), and
+  // the languages' repeat shares of them, by [k * count + l]; null when the page has none of them.
+  uint16_t counted[4];
+  const float* repeatShare;
 };
+constexpr uint16_t kNoSymbol = 0xFFFF;
 
 // A group of a page's languages with its tables.
 struct PageGroup {
@@ -285,7 +299,7 @@ struct PageGroup {
   size_t members[kMaxLanguages];  // each language's place among the page's
   std::vector<uint16_t> symbolOf;
   std::vector<uint8_t> kindOf;
-  std::vector<float> emit, pairs, toSpace, caseBits;
+  std::vector<float> emit, pairs, toSpace, caseBits, repeatShare;
 };
 
 constexpr char32_t kNoCharacter = 0xFFFFFFFF;
@@ -335,14 +349,25 @@ std::unique_ptr<PageGroup> MakeGroup(const Model* const* models, size_t count, c
     }
     for (size_t p = 0; p < 4; ++p) g->caseBits[p * count + l] = m.caseTable()[p];
   }
+  // A counted class's character is its class symbol in every language (Model::entry).
+  uint16_t counted[4];
+  for (size_t k = 0; k < 4; ++k) {
+    const auto it = ids.find(std::vector<uint16_t>(count, kCounted[k]));
+    counted[k] = it == ids.end() ? kNoSymbol : it->second;
+    if (counted[k] == kNoSymbol) continue;
+    g->repeatShare.resize(4 * count);
+    for (size_t l = 0; l < count; ++l) g->repeatShare[k * count + l] = models[l]->repeatShares()[k];
+  }
   g->group = {count, n, asciiWord, g->symbolOf.data(), g->kindOf.data(), g->emit.data(), g->pairs.data(),
-              g->toSpace.data(), g->caseBits.data()};
+              g->toSpace.data(), g->caseBits.data(), {counted[0], counted[1], counted[2], counted[3]},
+              g->repeatShare.empty() ? nullptr : g->repeatShare.data()};
   return g;
 }
 
 // The one-language group of a dense `model` over its own symbols, for characters read by the caller.
 Group ModelGroup(const Model& model, const uint16_t* symbolOf, const uint8_t* kindOf, const float* emit) {
-  return {1, model.symbols(), kAsciiWord, symbolOf, kindOf, emit, model.bigrams(), model.toSpace(), model.caseTable()};
+  return {1, model.symbols(), kAsciiWord, symbolOf, kindOf, emit, model.bigrams(), model.toSpace(), model.caseTable(),
+          {kCounted[0], kCounted[1], kCounted[2], kCounted[3]}, model.repeatShares()};
 }
 
 struct State {
@@ -483,6 +508,17 @@ void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& sha
     }
     const float* pair = &g.pairs[(prev * g.symbols + symbol) * count];
     const float* emit = &g.emit[index * count];
+    if (g.repeatShare != nullptr && i > 0 && indices[i - 1] == index && kind == kWordChar) {
+      // The character after itself (rare): a counted class's share is its repeat's.
+      const uint16_t* k = std::find(g.counted, g.counted + 4, symbol);
+      if (k != g.counted + 4) {
+        const float* r = &g.repeatShare[static_cast<size_t>(k - g.counted) * count];
+        for (size_t l = 0; l < count; ++l) bits[l] += pair[l] + (classShare ? RepeatBits(r[l], emit[l]) : 0.0f);
+        prev = symbol;
+        word.add(letterCase);
+        continue;
+      }
+    }
     for (size_t l = 0; l < count; ++l) bits[l] += pair[l] + (classShare ? emit[l] : 0.0f);
     prev = symbol;
     if (kind == kWordChar) word.add(letterCase);
@@ -652,18 +688,22 @@ double Utf8Bits(CodePage page, const uint8_t* data, size_t size) {
     symbolOf.clear();
     kindOf.clear();
     emit.clear();
+    order.clear();
     UChar32 cp = 0;
+    char32_t last = 0x110000;  // none yet
+    // A character after itself is read at the index before it (a repeat is the same index twice).
     for (int32_t i = 0; i < static_cast<int32_t>(size);) {
       U8_NEXT(data, i, static_cast<int32_t>(size), cp);
       const char32_t c = cp < 0 ? 0xFFFD : static_cast<char32_t>(cp);
       const Entry e = kDense[languages[l].index]->entry(c, Classify(c), *s.models[0]);
+      order.push_back(c == last ? order.back() : static_cast<uint32_t>(kindOf.size()));
+      last = c;
       symbolOf.push_back(e.symbol);
       kindOf.push_back(KindAndCase(e));
       emit.push_back(e.emitBits);
     }
-    for (uint32_t i = static_cast<uint32_t>(order.size()); i < kindOf.size(); ++i) order.push_back(i);
     Score(ModelGroup(*kDense[languages[l].index], symbolOf.data(), kindOf.data(), emit.data()), order.data(),
-          kindOf.size(), *s.models[0],
+          order.size(), *s.models[0],
           &perLanguage[l]);
     perLanguage[l] += (gTerms & kTermLanguageShare) ? languages[l].shareBits : 0.0;
   }

@@ -1,6 +1,6 @@
 // Shows why the encoding detector reads a tag's legacy values as it does: for each candidate code
 // page, whether it decodes the values, its reading, its prior and likelihood in bits, its share of
-// the posterior, and the language that explains each value best.
+// the posterior, and for each value the language that explains it best and its bits alone.
 //
 // Usage: detector_explain VALUE...             values as bytes; \xHH escapes stand for any byte
 //        detector_explain --as PAGE TEXT...    UTF-8 text first encoded in PAGE (an ICU name)
@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
       android::ByteWriter writer(out.data(), out.size());
       converter.convert(view.data, view.size, &writer);
       const char* language = BestLanguage(page, view);
+      double bits = 0;  // the value alone, under the page's languages (their share counted in each)
+      char alone[32] = "";
+      if (ReadingBits(page, &view, 1, &bits)) snprintf(alone, sizeof alone, " %.1f", bits);
       reading += (reading.empty() ? "" : " | ") + std::string(writer.data(), writer.size()) + " (" +
-                 (language ? language : "?") + ")";
+                 (language ? language : "?") + alone + ")";
     }
     printf(" prior %7.2f  text %8.2f  total %8.2f  %s\n", e.priorBits, e.likelihoodBits,
            e.priorBits + e.likelihoodBits, reading.c_str());
