@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>  // index_sequence
 
 #include "icu_usage.h"
@@ -457,7 +458,8 @@ const State& Built() {
 // Scores one value, its characters' indices, under the languages of group `g` side by side, in bits,
 // into out[0..g.count): each language's sum gets the very terms, in the same order, that it would get
 // scored alone, and the sums are independent chains of additions, which the processor overlaps.
-template <size_t count, typename Index>  // count: g.count, known to the compiler
+// kRepeats: the group has repeat shares (g.repeatShare); without, the loop has no check for them.
+template <size_t count, typename Index, bool kRepeats>  // count: g.count, known to the compiler
 void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& shared, double* out) {
   const bool classShare = (gTerms & kTermClassShare) != 0, caseTerm = (gTerms & kTermCase) != 0;
   double bits[kMaxLanguages];
@@ -508,7 +510,7 @@ void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& sha
     }
     const float* pair = &g.pairs[(prev * g.symbols + symbol) * count];
     const float* emit = &g.emit[index * count];
-    if (g.repeatShare != nullptr && i > 0 && indices[i - 1] == index && kind == kWordChar) {
+    if (kRepeats && i > 0 && indices[i - 1] == index && kind == kWordChar) {
       // The character after itself (rare): a counted class's share is its repeat's.
       const uint16_t* k = std::find(g.counted, g.counted + 4, symbol);
       if (k != g.counted + 4) {
@@ -533,9 +535,13 @@ void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& sha
 template <typename Index, size_t... kLess>
 void ScoreAnyGroup(const Group& g, const Index* indices, size_t n, const Model& shared, double* out,
                    std::index_sequence<kLess...>) {
+  // A single-byte page (bytes for indices) decodes no counted class: its groups have no repeat shares.
+  constexpr bool kMayRepeat = !std::is_same<Index, uint8_t>::value;
   static constexpr void (*kScore[])(const Group&, const Index*, size_t, const Model&, double*) = {
-      &ScoreGroup<kLess + 1, Index>...};
-  kScore[g.count - 1](g, indices, n, shared, out);
+      &ScoreGroup<kLess + 1, Index, false>...};
+  static constexpr void (*kScoreRepeats[])(const Group&, const Index*, size_t, const Model&, double*) = {
+      &ScoreGroup<kLess + 1, Index, kMayRepeat>...};
+  (g.repeatShare != nullptr ? kScoreRepeats : kScore)[g.count - 1](g, indices, n, shared, out);
 }
 template <typename Index>
 void Score(const Group& g, const Index* indices, size_t n, const Model& shared, double* out) {
