@@ -108,8 +108,7 @@ def tags(language, listed, page, per, rng):
     usable = [n for n in every if fits(n)]
     lower = [wp.capital(n, language) for n in every if n[0].islower()]
     capitals = [n for n in lower if fits(n)]
-    cased = any(n[0].islower() for n in every)
-    uppers = [u for u in (upper(n, language) for n in every) if fits(u)] if cased else []
+    uppers = [u for u, n in ((upper(n, language), n) for n in every) if u != n and fits(u)]
 
     def draw(pool):
         return pool if len(pool) <= per else rng.sample(pool, per)
