@@ -38,7 +38,11 @@ import word_probe as wp  # noqa: E402
 import code_pages  # noqa: E402  (on the path word_probe set)
 
 try:
-    import icu
+    import icu  # PyICU (python3-icu)
+except ImportError:  # Debian's module beside another Python of the same version, as the generator finds it
+    sys.path.append("/usr/lib/python3/dist-packages")
+try:
+    import icu  # noqa: F811
 except ImportError:
     sys.exit("names_probe.py: needs ICU for Python (Debian's python3-icu; scripts/install-deps "
              "dictionaries installs it), run by the python3 that has it")
@@ -154,13 +158,13 @@ def report(out, benchmarks):
     got = {(b, kind): figures(b, os.path.join(out, kind)) for b in benchmarks for kind in KINDS}
     rows = sorted({row for (rows, _) in got.values() for row in rows},
                   key=lambda r: ([w.written for w in code_pages.rows()].index(r.split()[0]), r))
-    width = 8 * len(benchmarks)
+    width = 10 * len(benchmarks)
     print(f"{'':22}" + "".join(f"{kind:>{width}}" for kind in KINDS))
     if len(benchmarks) > 1:
-        print(f"{'':22}" + "".join(f"{n:>8}" for _ in KINDS for n in ("this", "other")))
+        print(f"{'':22}" + "".join(f"{n:>10}" for _ in KINDS for n in ("this", "other")))
 
     def cell(figure):
-        return f"{figure:>8}"
+        return f"{figure:>10}"
     for row in rows:
         line = f"{row:22}"
         for kind in KINDS:
