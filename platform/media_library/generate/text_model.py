@@ -13,7 +13,9 @@ symbols end a word's case pattern and are symbols of their own, so that what fol
 words. A character is its own symbol (case-folded) in a language when the language's text has it
 at least once in 100,000 characters (MIN_SHARE); otherwise it is its class (a letter of another
 script, a rare Latin letter, punctuation, a symbol, a control), whose members share the class's
-probability alike (the runtime divides by the class's size, which ICU gives). Han, Hangul and kana
+probability alike (the runtime divides by the class's size, which ICU gives). An own symbol that
+ICU's default folding leaves apart from the language's lower case (Turkish İ) takes that lower
+case's probabilities (alias_capitals). Han, Hangul and kana
 are classes in every language; in Chinese, Japanese and Korean the class is followed by a counted
 unigram of its characters; a character right after itself is scored as P(c | c) = r + (1 - r)
 P(c), r the share of the class's pairs in the language's text that repeat one character (Chinese
