@@ -48,14 +48,15 @@ POOL = 20000  # words kept per language: enough for every letter's words, few en
 WESTERN = "Western read otherwise"
 
 # The Latin pages of the detector's table (data/code_pages.tsv) each language's taggers wrote, in the
-# table's order, and their Python codecs. English is left out: its words have no letter to probe.
+# table's order, and every page's Python codec (the names probe reads the other scripts' pages too).
+# English is left out: its words have no letter to probe.
 LATIN = [row for row in code_pages.rows() if row.family == "Latin"]
 PAGES = {}
 for _row in LATIN:
     for _language in _row.languages:
         if _language != "en":
             PAGES.setdefault(_language, []).append(_row.written)
-CODECS = {row.written: row.codec for row in LATIN}
+CODECS = {row.written: row.codec for row in code_pages.rows()}
 
 
 def unseen_words(language, path, encoding, rng):

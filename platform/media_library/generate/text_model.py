@@ -13,7 +13,9 @@ symbols end a word's case pattern and are symbols of their own, so that what fol
 words. A character is its own symbol (case-folded) in a language when the language's text has it
 at least once in 100,000 characters (MIN_SHARE); otherwise it is its class (a letter of another
 script, a rare Latin letter, punctuation, a symbol, a control), whose members share the class's
-probability alike (the runtime divides by the class's size, which ICU gives). Han, Hangul and kana
+probability alike (the runtime divides by the class's size, which ICU gives). An own symbol that
+ICU's default folding leaves apart from the language's lower case (Turkish İ) takes that lower
+case's probabilities (alias_capitals). Han, Hangul and kana
 are classes in every language; in Chinese, Japanese and Korean the class is followed by a counted
 unigram of its characters; a character right after itself is scored as P(c | c) = r + (1 - r)
 P(c), r the share of the class's pairs in the language's text that repeat one character (Chinese
@@ -447,6 +449,30 @@ def witten_bell(pairs, n):
     return p_uni, backoff, seen
 
 
+def alias_capitals(lang, p_uni, backoff, seen):
+    """Gives an own symbol whose runtime case folding (ICU's default, the same for every language)
+    is not the language's lower case the probabilities of that lower case: Turkish İ (U+0130),
+    which the default folding keeps apart from i. Its text has İ almost only at a word's start
+    (capitalised words), so that in an upper-case word ("KOMİ", "SİNGAPUR") every pair into İ was
+    unseen and cost about 9 bits more than the same pair into i, an upper-case Turkish word reading
+    as Icelandic or Czech Ý. Its case is the case pattern's to price, as every other capital's is."""
+    for cp, sym in list(lang.symbols.items()):
+        lower = str(icu.UnicodeString(chr(cp)).toLower(icu.Locale(lang.code)))
+        if len(lower) != 1 or lower == chr(cp) or ord(lower) not in lang.symbols:
+            continue
+        low = lang.symbols[ord(lower)]
+        p_uni[sym], backoff[sym] = p_uni[low], backoff[low]
+        for pair in [pair for pair in seen if sym in pair]:
+            del seen[pair]
+        for (a, b), p in list(seen.items()):
+            if a == low:
+                seen[(sym, b)] = p
+            if b == low:
+                seen[(a, sym)] = p
+                if a == low:
+                    seen[(sym, sym)] = p
+
+
 def class_sizes():
     """Members of each class among the BMP's assigned characters (the runtime's uniform floor)."""
     sizes = Counter()
@@ -554,6 +580,7 @@ def main():
                 hanja_words(lang, counts, mass)
         n = len(CLASSES) + len(lang.symbols)
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
+        alias_capitals(lang, p_uni, backoff, seen)
         caseless = sum(counts.cases.values()) < CASED_WORDS
         cases = None if caseless else [n / sum(TAG_CASES) for n in TAG_CASES]
         emissions = {}
