@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes probe corpora of short tags made of CLDR names, for detector_accuracy: real names in every
-alphabetic language of the detector's pages, none of them in the corpus or the word lists.
+alphabetic language of the detector's pages, none of them in the corpus or the word lists (the
+language and country names overlap the iso-codes catalogs the text model counts).
 
 For each language of the Latin, Cyrillic, Greek, Hebrew, Arabic and Thai pages of the detector's
 table (data/code_pages.tsv), it reads through ICU (python3-icu, at run time: nothing of CLDR is in
