@@ -130,6 +130,10 @@ const TagCase kPolicyCases[] = {
     {"GBK extension form", {"\xD5\x54\xBB\xF3"}, {u8"誘惑"}},
     // A word in no regular case ("κΣΓΑ") is improbable Greek: the case pattern counts.
     {"GBK against a Greek reading in mixed case", {"\xCD\xF5\xB7\xC6", "\xEA\xD3\xC3\xC1"}, {u8"王菲", u8"暧昧"}},
+    // A title in capitals has all its words in capitals: the words after the first pay little for
+    // it, and do not read as lower-case windows-1251 ("чефет ретенео", "дуо поятес").
+    {"KOI8-R title in capitals", {"\xF7\xE5\xF4\xE5\xF2 \xF0\xE5\xF2\xE5\xED\xE5\xEE"}, {u8"ВЕТЕР ПЕРЕМЕН"}},
+    {"windows-1253 title in capitals", {"\xC4\xD5\xCF \xD0\xCF\xD1\xD4\xC5\xD3"}, {u8"ΔΥΟ ΠΟΡΤΕΣ"}},
     // Western text keeps windows-1252 where another Latin page reads its one accented letter as a
     // letter of another language: ø/ř, œ/ś, ê/ę.
     {"windows-1252 ø", {"S\xF8ndag"}, {u8"Søndag"}},

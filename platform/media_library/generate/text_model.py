@@ -26,7 +26,8 @@ words are mostly English names, and one model for all of them keeps random diffe
 training texts out of the choice between scripts.
 
 Word case: whether a language is cased is counted from its catalogs; the probability of a word's
-case pattern is the tags' (TAG_CASES), since the catalogs' sentence case is not the tags' style.
+case pattern given the previous word's in the value is the tags' (TAG_CASE_PAIRS), since the
+catalogs' sentence case is not the tags' style.
 
 Smoothing: interpolated Witten-Bell (the counts are weighted, which Kneser-Ney's discounts do not
 suit): P(b|a) = (c(ab) + T(a) P(b)) / (c(a) + T(a)), P(b) = (c(b) + T/n) / (N + T), with T(a) the
@@ -103,15 +104,27 @@ COUNTED_CLASSES = ("HAN", "HANGUL", "HIRAGANA", "KATAKANA")  # in CJK, a unigram
 CJK = ("zh-Hans", "zh-Hant", "ja", "ko")
 HAN_WRITERS = ("zh-Hans", "zh-Hant", "ja")  # their Han pairs are pooled (pool_han_pairs)
 CASES = ("lower", "capitalised", "upper", "other")
-# The case pattern of a word in a tag, the same for every language written in a cased script: counted
-# over the words of the accuracy benchmark's development part (bench/detector/corpus_dev.tsv, 4,236
-# words with a cased letter, all its languages), in CASES' order. The catalogs are software messages,
-# written in sentence case (lower 80%, Capitalised 12%); tags are titles and names, most of whose
-# words are capitalised. Counted from the catalogs, a capitalised Latin or Cyrillic word paid about
-# 2.3 bits more than its share in tags, a cost that a reading in a caseless script (Arabic, Hebrew,
-# Han, Hangul) never pays: "Èches" read as windows-1256 "بches". The catalogs still say which
+# The case pattern of a word in a tag given the pattern of the word before it in the value (a tag
+# written in capitals has all its words in capitals), the same for every language written in a cased
+# script: counted over the values of the accuracy benchmark's development part
+# (bench/detector/corpus_dev.tsv: album, artist and title, words as words_of splits them, those with
+# a cased letter, all its languages; 4,236 words, 1,920 values), in CASES' order. Rows: after a
+# lower, Capitalised, UPPER and other word, then the value's first word (text_model.cpp:
+# kFirstWord). The catalogs are software messages, written in sentence case (lower 80%, Capitalised
+# 12%); tags are titles and names, most of whose words are capitalised. Counted from the catalogs, a
+# capitalised Latin or Cyrillic word paid about 2.3 bits more than its share in tags, a cost that a
+# reading in a caseless script (Arabic, Hebrew, Han, Hangul) never pays: "Èches" read as
+# windows-1256 "بches". Counted word by word, an all-caps tag paid the upper case's 4.2 bits over
+# lower case on every word, so that upper-case KOI8-R read as windows-1251 lower case. A word whose
+# one cased letter is a capital ("И", "A") after an UPPER word counts as UPPER (text_model.cpp:
+# ChainPattern): capitals go on through it ("ТРИНИДАД И ТОБАГО"). The catalogs still say which
 # languages are cased (CASED_WORDS).
-TAG_CASES = (1412, 2735, 78, 11)
+TAG_CASE_PAIRS = ((719, 136, 1, 0),
+                  (672, 754, 7, 0),
+                  (1, 2, 23, 1),
+                  (0, 0, 0, 0),
+                  (20, 1842, 48, 10))
+TAG_CASES = (1412, 2735, 78, 11)  # the same words' patterns alone, a lone capital Capitalised
 CASED_WORDS = 100  # a language whose catalogs have fewer cased words than this is caseless
 
 SPACE, PUNCT, WORD = 0, 1, 2
@@ -449,6 +462,22 @@ def witten_bell(pairs, n):
     return p_uni, backoff, seen
 
 
+def case_chain(rows=TAG_CASE_PAIRS):
+    """By [previous][pattern], rows as TAG_CASE_PAIRS': after a word, P(pattern | its pattern),
+    Witten-Bell smoothed toward the patterns' shares among all words (a row never seen is the shares
+    themselves); for a value's first word, those shares, not the last row's (the corpus' values,
+    official titles, start lower-case 1 in 96: priced so, a lower-case word alone paid 6.5 bits to
+    the 1.6 of its share, and the names probe's lower-case Cyrillic names, languages and months as
+    CLDR writes them, read otherwise: KOI8-R 96.2% to 92.8%, KOI8-U 96.7% to 91.7%, windows-1251 bg
+    99.8% to 97.2%, though upper case rose to 81% and 89%)."""
+    shares = [n / sum(TAG_CASES) for n in TAG_CASES]
+    chain = []
+    for row in rows[:-1]:
+        kinds = sum(1 for n in row if n)
+        chain.append([(n + kinds * share) / (sum(row) + kinds) if sum(row) else share for n, share in zip(row, shares)])
+    return chain + [shares]
+
+
 def alias_capitals(lang, p_uni, backoff, seen):
     """Gives an own symbol whose runtime case folding (ICU's default, the same for every language)
     is not the language's lower case the probabilities of that lower case: Turkish İ (U+0130),
@@ -582,7 +611,7 @@ def main():
         p_uni, backoff, seen = witten_bell(counts.pairs, n)
         alias_capitals(lang, p_uni, backoff, seen)
         caseless = sum(counts.cases.values()) < CASED_WORDS
-        cases = None if caseless else [n / sum(TAG_CASES) for n in TAG_CASES]
+        cases = None if caseless else [p for row in case_chain() for p in row]
         emissions = {}
         if code in CJK:
             for cls in COUNTED_CLASSES:
@@ -619,7 +648,7 @@ def main():
             cps = sorted(chars)
             out.append(f"constexpr CharBits kEmit{cls}{i}[] = {{" +
                        ", ".join(f"{{{cp}, {bits(chars[cp])}f}}" for cp in cps) + "};")
-        case_text = "{" + ", ".join(bits(p) + "f" for p in cases) + "}" if cases else "{0, 0, 0, 0}"
+        case_text = "{" + ", ".join(bits(p) + "f" for p in cases) + "}" if cases else "{0}"
         emit = {cls: (f"kEmit{cls}{i}", f"sizeof(kEmit{cls}{i}) / sizeof(CharBits)", bits(emissions[cls][1]) + "f",
                       f"{emissions[cls][2]:.6f}f")
                 if cls in emissions else ("nullptr", "0", "0", "0") for cls in COUNTED_CLASSES}

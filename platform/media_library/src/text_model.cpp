@@ -32,6 +32,8 @@ struct Emission {
   float unseenBits;
   float repeatShare;  // of the class's pairs, those of one character twice (generate/text_model.py)
 };
+constexpr size_t kCaseStates = 5;  // a word's case pattern (WordCase::pattern), or kFirstWord
+constexpr size_t kFirstWord = 4;
 struct LanguageData {
   const char* code;
   double share;  // weight among the languages of a page (data/languages.tsv)
@@ -43,7 +45,9 @@ struct LanguageData {
   const float* backoff;
   const PairBits* pairs;
   size_t pairCount;
-  float caseBits[4];  // lower, Capitalised, UPPER, other
+  // log2 P(pattern | the previous word's), by [previous * 4 + pattern]; previous kFirstWord at a
+  // value's first word. Patterns: lower, Capitalised, UPPER, other.
+  float caseBits[kCaseStates * 4];
   Emission counted[4];  // Han, Hangul, hiragana, katakana (kCounted)
 };
 
@@ -167,15 +171,16 @@ float EmissionBits(const Emission& e, char32_t cp, uint16_t cls) {
 
 // The case pattern of the word (or the part of it in one script) in progress.
 struct WordCase {
-  uint8_t cased = 0;
+  uint8_t cased = 0;  // 0, 1, or 2 for more
   bool firstUpper = false, restUpper = false, restLower = false;
   void add(uint8_t c) {
     if (c == 0) return;
-    if (cased++ == 0) {
+    if (cased == 0) {
       firstUpper = c == 1;
     } else {
       (c == 1 ? restUpper : restLower) = true;
     }
+    cased = 2 - (cased == 0);  // one cased letter, or more
   }
   int pattern() const {  // -1 none; 0 lower, 1 Capitalised, 2 UPPER, 3 other
     if (cased == 0) return -1;
@@ -185,6 +190,13 @@ struct WordCase {
   }
 };
 
+// A word's pattern in the chain of a value's words: a lone capital ("И") after an UPPER word is UPPER
+// (generate/text_model.py: TAG_CASE_PAIRS).
+int ChainPattern(const WordCase& w, size_t previous) {
+  const int pattern = w.pattern();
+  return pattern == 1 && w.cased == 1 && previous == 2 ? 2 : pattern;
+}
+
 class Model {
  public:
   // `dense`: with a table of every pair's bits (the groups' tables hold the others' in their order).
@@ -193,7 +205,7 @@ class Model {
       for (size_t b = 0; b < mN; ++b) mBigram.push_back(bigram(static_cast<uint16_t>(a), static_cast<uint16_t>(b)));
     }
     for (size_t a = 0; a < mN; ++a) mToSpace[a] = a == kBoundary ? 0.0f : bigram(static_cast<uint16_t>(a), kBoundary);
-    for (size_t p = 0; p < 4; ++p) mCaseBits[p] = data.cased ? data.caseBits[p] : 0.0f;
+    for (size_t p = 0; p < kCaseStates * 4; ++p) mCaseBits[p] = data.cased ? data.caseBits[p] : 0.0f;
     for (size_t k = 0; k < 4; ++k) mRepeatShare[k] = data.counted[k].repeatShare;
   }
   const LanguageData& data() const { return mData; }
@@ -205,9 +217,8 @@ class Model {
     return it != end && it->a == a && it->b == b ? it->bits : mData.backoff[a] + mData.unigram[b];
   }
   float dense(uint16_t a, uint16_t b) const { return mBigram[a * mN + b]; }  // a dense model's bigram
-  float caseBits(const WordCase& w) const {
-    const int p = w.pattern();
-    return p < 0 || !mData.cased || !(gTerms & kTermCase) ? 0.0f : mData.caseBits[p];
+  float caseBits(size_t previous, int pattern) const {
+    return pattern < 0 || !(gTerms & kTermCase) ? 0.0f : mCaseBits[previous * 4 + static_cast<size_t>(pattern)];
   }
   size_t symbols() const { return mN; }
   const float* bigrams() const { return mBigram.data(); }
@@ -236,7 +247,7 @@ class Model {
   size_t mN;
   std::vector<float> mBigram;  // dense: log2 P(b | a) at [a * n + b]
   std::vector<float> mToSpace;  // log2 P(boundary | a), 0 after the boundary itself (no term)
-  float mCaseBits[4];           // by case pattern, 0 for a language without case
+  float mCaseBits[kCaseStates * 4];  // as LanguageData::caseBits, 0 for a language without case
   float mRepeatShare[4];        // of each counted class's pairs, those of one character twice
 };
 
@@ -286,7 +297,7 @@ struct Group {
   const float* emit;   // a class symbol's share for the character, by character index
   const float* pairs;  // log2 P(b | a), by a * symbols + b
   const float* toSpace;   // log2 P(boundary | a), by a; 0 after the boundary (no term)
-  const float* caseBits;  // by case pattern
+  const float* caseBits;  // by (previous pattern * 4 + pattern) * count + l
   // The group symbols of kCounted's classes (kNoSymbol where the page has none of the class), and
   // the languages' repeat shares of them, by [k * count + l]; null when the page has none of them.
   uint16_t counted[4];
@@ -341,14 +352,14 @@ std::unique_ptr<PageGroup> MakeGroup(const Model* const* models, size_t count, c
   if (count > 1 && n > kMaxGroupSymbols) return nullptr;
   g->pairs.resize(n * n * count);
   g->toSpace.resize(n * count);
-  g->caseBits.resize(4 * count);
+  g->caseBits.resize(kCaseStates * 4 * count);
   for (size_t l = 0; l < count; ++l) {
     const Model& m = *models[l];
     for (size_t a = 0; a < n; ++a) {
       for (size_t b = 0; b < n; ++b) g->pairs[(a * n + b) * count + l] = m.bigram(symbols[a][l], symbols[b][l]);
       g->toSpace[a * count + l] = m.toSpace()[symbols[a][l]];
     }
-    for (size_t p = 0; p < 4; ++p) g->caseBits[p * count + l] = m.caseTable()[p];
+    for (size_t p = 0; p < kCaseStates * 4; ++p) g->caseBits[p * count + l] = m.caseTable()[p];
   }
   // A counted class's character is its class symbol in every language (Model::entry).
   uint16_t counted[4];
@@ -469,18 +480,29 @@ void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& sha
   };
   size_t prev = 0;
   WordCase word, asciiWord;  // the word in progress; its part in ASCII letters (the shared Latin model's)
+  // The pattern of the value's last word with one (of its last part with one: a word's parts in and
+  // out of ASCII letters each take P(pattern | the word before), as a word alone would).
+  size_t previousCase = kFirstWord;
+  int partCase = -1;  // the last such part's of the word in progress
   bool inAscii = false;
   uint16_t asciiPrev = kBoundary;
   auto EndAscii = [&] {
     if (!inAscii) return;
     inAscii = false;
-    const float ends = shared.dense(asciiPrev, kBoundary) + shared.caseBits(asciiWord);
+    const int pattern = ChainPattern(asciiWord, previousCase);
+    const float ends = shared.dense(asciiPrev, kBoundary) + shared.caseBits(previousCase, pattern);
     for (size_t l = 0; l < count; ++l) bits[l] += ends;
+    if (pattern >= 0) partCase = pattern;
   };
   auto EndCase = [&] {  // a case pattern adds nothing when the word has none, or the term is off
-    const int pattern = word.pattern();
-    if (pattern >= 0 && caseTerm) Add(&g.caseBits[static_cast<size_t>(pattern) * count]);
+    const int pattern = ChainPattern(word, previousCase);
+    if (pattern >= 0 && caseTerm) Add(&g.caseBits[(previousCase * 4 + static_cast<size_t>(pattern)) * count]);
+    if (pattern >= 0) partCase = pattern;
     word = WordCase{};
+  };
+  auto EndWord = [&] {
+    if (partCase >= 0) previousCase = static_cast<size_t>(partCase);
+    partCase = -1;
   };
   for (size_t i = 0; i < n; ++i) {
     const size_t index = indices[i];
@@ -502,7 +524,10 @@ void ScoreGroup(const Group& g, const Index* indices, size_t n, const Model& sha
       continue;
     }
     EndAscii();
-    if (kind != kWordChar) EndCase();  // a space (a word boundary) or punctuation (a symbol)
+    if (kind != kWordChar) {  // a space (a word boundary) or punctuation (a symbol)
+      EndCase();
+      EndWord();
+    }
     if (kind == kSpace) {
       Add(&g.toSpace[prev * count]);
       prev = 0;

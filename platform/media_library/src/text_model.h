@@ -6,7 +6,8 @@
 // scored by a smoothed bigram over the symbols; a class symbol adds the character's share of its
 // class (a counted unigram for Han, Hangul and kana in Chinese, Japanese and Korean, else uniform;
 // such a character right after itself is as probable as its language repeats one);
-// each word adds its case pattern's probability; in a language not written in Latin letters a word
+// each word adds its case pattern's probability given the previous word's in the value (a tag in
+// capitals has all its words in capitals); in a language not written in Latin letters a word
 // of ASCII letters is one symbol whose letters the shared Latin model (English) scores. A tag is in
 // one of its page's languages (by the language's share), its values multiply, and an ASCII value
 // may be English instead: P(reading | page) = sum over L of P(L | page) * product over values.
